@@ -1,0 +1,77 @@
+#include "platform/sjis.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/ustring.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace duz {
+namespace {
+
+struct ConverterCloser {
+  void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+// Bytes that form no character become U+FFFD (the converter's own substitute would be U+001A).
+void replacement_character(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                           UConverterCallbackReason reason, UErrorCode* err) {
+  if (reason > UCNV_IRREGULAR) return;
+  static const UChar fffd = 0xFFFD;
+  *err = U_ZERO_ERROR;
+  ucnv_cbToUWriteUChars(args, &fffd, 1, 0, err);
+}
+
+Converter open_cp932() {
+  UErrorCode status = U_ZERO_ERROR;
+  Converter c(ucnv_open("windows-31j", &status));
+  if (U_FAILURE(status)) throw std::runtime_error("ICU has no windows-31j converter");
+  ucnv_setToUCallBack(c.get(), replacement_character, nullptr, nullptr, nullptr, &status);
+  return c;
+}
+
+// One converter per thread: ICU converters keep state and are not shareable.
+UConverter* cp932() {
+  thread_local Converter c = open_cp932();
+  return c.get();
+}
+
+}  // namespace
+
+std::string sj(std::string_view text) {
+  if (text.empty()) return {};
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t ulen = 0;
+  std::u16string u(text.size() + 1, u'\0');
+  u_strFromUTF8WithSub(u.data(), static_cast<int32_t>(u.size()), &ulen, text.data(),
+                       static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+  if (U_FAILURE(status)) throw std::runtime_error("invalid UTF-8 text");
+  UConverter* c = cp932();
+  ucnv_reset(c);
+  std::string out(static_cast<std::size_t>(ulen) * 2 + 1, '\0');
+  int32_t n = ucnv_fromUChars(c, out.data(), static_cast<int32_t>(out.size()), u.data(), ulen, &status);
+  if (U_FAILURE(status)) throw std::runtime_error("UTF-8 to code page 932 conversion failed");
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+std::string utf8(std::string_view text) {
+  if (text.empty()) return {};
+  UConverter* c = cp932();
+  ucnv_reset(c);
+  UErrorCode status = U_ZERO_ERROR;
+  std::u16string u(text.size() + 1, u'\0');
+  int32_t n = ucnv_toUChars(c, u.data(), static_cast<int32_t>(u.size()), text.data(),
+                            static_cast<int32_t>(text.size()), &status);
+  if (U_FAILURE(status)) throw std::runtime_error("code page 932 to UTF-8 conversion failed");
+  std::string out(static_cast<std::size_t>(n) * 3 + 1, '\0');
+  int32_t m = 0;
+  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &m, u.data(), n, &status);
+  if (U_FAILURE(status)) throw std::runtime_error("UTF-16 to UTF-8 conversion failed");
+  out.resize(static_cast<std::size_t>(m));
+  return out;
+}
+
+}  // namespace duz

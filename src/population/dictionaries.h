@@ -1,0 +1,70 @@
+// The name dictionaries: twenty Shift-JIS files read once at start into fixed-capacity tables.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sjis.h"
+#include "population/limits.h"
+
+namespace duz {
+
+inline constexpr int kDictFiles = 20;
+
+// File d's name relative to the program's folder, without ".csv" (UTF-8), for d = 1 … 20.
+std::string_view dict_relative_name(int d);
+
+struct Dictionaries {
+  // DictCount[d], d = 1 … 20: lines of file d; for files 9 … 18 the entries stored.
+  std::array<int32_t, kDictFiles + 1> DictCount{};
+
+  std::array<SjisText<20>, kSurnameSlots> Surnames{};  // from 0
+  // Given names, from 0: tables for files 2 … 7.
+  std::array<SjisText<8>, kGivenNameSlots> MaleNamesYoung{}, MaleNamesMiddle{}, MaleNamesOld{};
+  std::array<SjisText<8>, kGivenNameSlots> FemaleNamesYoung{}, FemaleNamesMiddle{}, FemaleNamesOld{};
+  std::array<SjisText<8>, kPrefectureSlots> Prefectures{};  // from 0
+  // Posthumous-name characters of files 9 … 18, entries 1 … kKaimyouSlots (slot 0 unused).
+  std::array<std::array<SjisText<2>, kKaimyouSlots + 1>, kDictFiles + 1> KaimyouParts{};
+  // Era names and first years, slots 1 … kEraSlots.
+  std::array<std::string, kEraSlots + 1> EraNames{};
+  std::array<int32_t, kEraSlots + 1> EraStartYears{};
+  std::array<SjisText<10>, kTownNameSlots> TownNames{};  // from 0
+
+  std::array<SjisText<6>, kKanjiNumerals> KanjiNumerals{};  // 0 … 120
+  std::array<SjisText<20>, kOrdinals + 1> SonOrdinals{};     // 1 … 27
+  std::array<SjisText<20>, kOrdinals + 1> DaughterOrdinals{};
+
+  int32_t SurnameAvailable = 0;
+
+  // The given-name table of file d (2 … 7).
+  SjisText<8>* given_names(int d);
+};
+
+struct LoadResult {
+  bool ok = true;
+  std::filesystem::path file;  // the file that failed
+  int line = 0;                // its line (1-based) when a line was at fault, else 0
+  std::string message;         // what the user is told (UTF-8)
+};
+
+// Reads the twenty files from folder dir (which holds "俗名" and "戒名"), in their order, then builds
+// the kanji numerals and ordinals and sets SurnameAvailable. Stops at the first file that cannot be
+// read or holds a weight or year that is not a decimal integer; the tables then hold what was read.
+// Lines beyond a table's capacity are ignored and not counted.
+LoadResult load_data(Dictionaries& dict, const std::filesystem::path& dir);
+
+// Sets r to field n (n ≥ 1) of s, a field being the bytes before a ","; r keeps its value when s
+// has fewer than n commas.
+void toridasi(std::string_view s, int n, std::string& r);
+
+// Splits a file's bytes into lines at CR LF, LF or CR; a final line break adds no empty line.
+std::vector<std::string> split_lines(std::string_view bytes);
+
+// The fixed tables that need no file.
+void build_numerals(Dictionaries& dict);
+
+}  // namespace duz

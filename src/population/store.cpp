@@ -1,0 +1,67 @@
+#include "population/store.h"
+
+#include <sys/mman.h>
+
+#include <new>
+
+namespace duz {
+
+PersonTable::PersonTable(int32_t capacity)
+    : bytes_(sizeof(TDateRec2) * (static_cast<std::size_t>(capacity) + 1)), capacity_(capacity) {
+  void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  // Huge pages make the first write of millions of records several times cheaper.
+  madvise(p, bytes_, MADV_HUGEPAGE);
+  records_ = static_cast<TDateRec2*>(p);
+}
+
+PersonTable::~PersonTable() { munmap(records_, bytes_); }
+
+Store::Store(int32_t person_capacity, int32_t house_capacity)
+    : Persons(person_capacity), Houses(static_cast<std::size_t>(house_capacity) + 1) {}
+
+void Store::get_st_ed(int32_t h) {
+  const TDateRec& house = Houses[static_cast<std::size_t>(h)];
+  auto unpack = [&](const std::vector<int32_t>& list, int32_t BlockPair::*member) {
+    std::size_t k = 1;
+    for (; k <= list.size() && k < kBlockPairs; ++k) BlockTable[k].*member = list[k - 1];
+    BlockTable[k].*member = -1;
+  };
+  unpack(house.block_starts, &BlockPair::first);
+  unpack(house.block_ends, &BlockPair::last);
+}
+
+bool Store::commit_person(RunHost& host) {
+  ++PersonCount;
+  if (PersonCount > person_capacity()) {
+    --PersonCount;
+    host.table_full();
+    return false;
+  }
+  return true;
+}
+
+void Store::reset_for_run() {
+  for (int32_t h = 1; h <= HouseCount; ++h) {
+    TDateRec& house = Houses[static_cast<std::size_t>(h)];
+    house.branch_count = -1;
+    house.block_starts.clear();
+    house.block_ends.clear();
+  }
+  // Persons 1 … PersonCount: the record at PersonCount is included, as the reset always did.
+  const int32_t last = PersonCount < person_capacity() ? PersonCount : person_capacity();
+  for (int32_t i = 1; i <= last; ++i) {
+    TDateRec2& p = Persons[i];
+    p.name.clear();
+    p.relation.clear();
+    p.remark.clear();
+    p.kaimyou.clear();
+    p.death_age = -1;
+    p.marriage_age = 0;
+    p.away = 0;
+  }
+  HouseCount = 0;
+  PersonCount = 1;
+}
+
+}  // namespace duz

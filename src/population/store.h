@@ -1,0 +1,97 @@
+// The store: the person and house tables, their counters and every program-wide state of a run.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/rng.h"
+#include "platform/tdatetime.h"
+#include "population/dictionaries.h"
+#include "population/host.h"
+#include "population/limits.h"
+#include "population/records.h"
+#include "population/settings.h"
+
+namespace duz {
+
+// The person table: indices 1 … capacity, in anonymous memory that is committed page by page as
+// records are written, so an idle program holds almost nothing.
+class PersonTable {
+ public:
+  explicit PersonTable(int32_t capacity);
+  ~PersonTable();
+  PersonTable(const PersonTable&) = delete;
+  PersonTable& operator=(const PersonTable&) = delete;
+
+  TDateRec2& operator[](int32_t i) { return records_[i]; }
+  const TDateRec2& operator[](int32_t i) const { return records_[i]; }
+  int32_t capacity() const { return capacity_; }
+
+ private:
+  TDateRec2* records_;
+  std::size_t bytes_;
+  int32_t capacity_;
+};
+
+struct BlockPair {
+  int32_t first;
+  int32_t last;
+};
+
+// Per-run state of the generation steps that later steps or the views read.
+struct GenState {
+  int32_t ChildCount = 0;
+  int32_t BirthLimit = 0;
+  int32_t HusbandLimit = 0;
+  TDateTime NextBirth = 0;
+  int32_t BirthSpread = 0;
+  SjisText<10> CurMaleName;
+  SjisText<10> CurFemaleName;
+  int32_t BranchCursor = 1;
+  std::uint8_t AbortRequested = 0;
+  std::uint8_t PauseRequested = 0;
+};
+
+class Store {
+ public:
+  // The shipped capacities.
+  Store() : Store(kPersonCapacity, kHouseCapacity) {}
+  // Smaller tables, for tests of the table-full paths.
+  Store(int32_t person_capacity, int32_t house_capacity);
+
+  PersonTable Persons;
+  std::vector<TDateRec> Houses;  // 1 … house_capacity(); slot 0 unused
+  int32_t PersonCount = 1;
+  int32_t HouseCount = 0;
+  std::array<BlockPair, kBlockPairs + 1> BlockTable{};  // pairs 1 … kBlockPairs
+
+  TDateTime Today = 0;
+  Settings settings;
+  Dictionaries dict;
+  GenState gen;
+  Rng rng;
+
+  int32_t person_capacity() const { return Persons.capacity(); }
+  int32_t house_capacity() const { return static_cast<int32_t>(Houses.size()) - 1; }
+
+  int32_t R(int32_t n) { return rng.R(n); }
+
+  // Unpacks the generation blocks of house h into BlockTable: the starts into the pairs' first
+  // members and the ends into their second, each list followed by a −1 mark. Pairs beyond the
+  // marks keep what an earlier call left. A house with more blocks than the table holds shows its
+  // first kBlockPairs − 1.
+  void get_st_ed(int32_t h);
+
+  // The capacity rule, after a creator has filled the record at PersonCount: advances
+  // PersonCount; if that passes the capacity, takes it back, tells the host and returns false.
+  bool commit_person(RunHost& host);
+
+  // Clears the tables for a new run (houses' counts and blocks, persons' texts), then
+  // HouseCount := 0 and PersonCount := 1.
+  void reset_for_run();
+};
+
+}  // namespace duz

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/intconv.h"
+#include "platform/rng.h"
+#include "platform/sjis.h"
+#include "platform/tdatetime.h"
+
+using namespace duz;
+
+TEST(Sjis, RoundTripAndByteCounts) {
+  const std::string s = sj("佐藤ｻﾝﾌﾟﾙ");
+  EXPECT_EQ(s.size(), 4u + 5u);  // two double-byte kanji, five single-byte half-width katakana
+  EXPECT_EQ(utf8(s), "佐藤ｻﾝﾌﾟﾙ");
+}
+
+TEST(Sjis, FieldKeepsFirstBytesEvenInsideACharacter) {
+  SjisText<10> name;
+  name = sj("あいうえおか");  // 12 bytes
+  EXPECT_EQ(name.size(), 10u);
+  EXPECT_EQ(utf8(name.view()), "あいうえお");
+  SjisText<3> cut3;
+  cut3 = sj("佐藤");  // the cut falls inside 藤
+  EXPECT_EQ(cut3.size(), 3u);
+  EXPECT_EQ(utf8(cut3.view()), "佐\uFFFD");
+}
+
+TEST(Dates, EpochAndCalendar) {
+  EXPECT_EQ(encode_date(1899, 12, 30), 0.0);
+  EXPECT_EQ(encode_date(1900, 1, 1), 2.0);
+  EXPECT_EQ(iso_date(0), "1899-12-30");
+  EXPECT_EQ(short_date(encode_date(2026, 12, 30)), "2026/12/30");
+  EXPECT_EQ(short_date(encode_date(999, 3, 1)), "0999/03/01");
+  for (int y : {1, 999, 1390, 1600, 1899, 1900, 2000, 2024, 3000, 9000}) {
+    for (int m : {1, 2, 12}) {
+      const Ymd d = decode_date(encode_date(y, m, days_in_month(y, m)));
+      EXPECT_EQ(d.year, y);
+      EXPECT_EQ(d.month, m);
+      EXPECT_EQ(d.day, days_in_month(y, m));
+    }
+  }
+  EXPECT_EQ(year_of(encode_date(1955, 12, 31) + 0.99), 1955);
+  EXPECT_TRUE(is_leap_year(2000));
+  EXPECT_FALSE(is_leap_year(1900));
+}
+
+TEST(Dates, YearAndMonthSteps) {
+  EXPECT_EQ(one_year_later(encode_date(2024, 2, 29)), encode_date(2025, 2, 28));
+  EXPECT_EQ(one_year_later(encode_date(2023, 3, 1)), encode_date(2024, 3, 1));
+  EXPECT_EQ(months_later(encode_date(2024, 8, 31), 6), encode_date(2025, 2, 28));
+  EXPECT_EQ(months_later(encode_date(2024, 8, 31), -6), encode_date(2024, 2, 29));
+  EXPECT_EQ(months_later(encode_date(2024, 1, 15), -13), encode_date(2022, 12, 15));
+  EXPECT_EQ(encode_date(2024, 1, 1) + 365, encode_date(2024, 12, 31));
+}
+
+TEST(Dates, TodayRoundsToNearestDay) {
+  const TDateTime day = encode_date(2026, 12, 30);
+  EXPECT_EQ(round_to_day(day + 13.0 / 24), day + 1);  // started at 13:00: the next day
+  EXPECT_EQ(round_to_day(day + 11.0 / 24), day);
+}
+
+TEST(Dates, ParseIso) {
+  EXPECT_EQ(parse_iso_date("2026-12-30"), encode_date(2026, 12, 30));
+  EXPECT_FALSE(parse_iso_date("2025-02-29"));
+  EXPECT_FALSE(parse_iso_date("2026-1-30"));
+  EXPECT_FALSE(parse_iso_date("20261230xx"));
+}
+
+TEST(Numbers, ThousandsPattern) {
+  EXPECT_EQ(format_thousands(0), "");
+  EXPECT_EQ(format_thousands(7), "7");
+  EXPECT_EQ(format_thousands(999), "999");
+  EXPECT_EQ(format_thousands(1000), "1,000");
+  EXPECT_EQ(format_thousands(5537826), "5,537,826");
+}
+
+TEST(Numbers, WholeTextIntegers) {
+  struct Case {
+    const char* text;
+    std::optional<int32_t> v;
+  } cases[] = {{"10", 10},  {"-5", -5},       {"+7", 7},          {"007", 7},         {"", std::nullopt},
+               {"-", std::nullopt}, {"+", std::nullopt}, {"1 ", std::nullopt}, {" 1", std::nullopt},
+               {"1.5", std::nullopt}, {"abc", std::nullopt}, {"2147483647", 2147483647},
+               {"2147483648", std::nullopt}, {"+-1", std::nullopt}, {"１０", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(parse_int(c.text), c.v) << c.text;
+}
+
+TEST(Rng, SeededStreamAndBounds) {
+  Rng a(42), b(42), c(43);
+  bool differs = false;
+  for (int i = 0; i < 100; ++i) {
+    const int32_t x = a.R(1000);
+    EXPECT_EQ(x, b.R(1000));
+    differs |= x != c.R(1000);
+    EXPECT_GE(x, 0);
+    EXPECT_LT(x, 1000);
+  }
+  EXPECT_TRUE(differs);
+  EXPECT_EQ(a.R(0), 0);
+  EXPECT_EQ(a.R(1), 0);
+  std::set<int32_t> seen;
+  for (int i = 0; i < 2000; ++i) seen.insert(a.R(7));
+  EXPECT_EQ(seen, (std::set<int32_t>{0, 1, 2, 3, 4, 5, 6}));
+}

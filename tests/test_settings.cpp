@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "population/settings.h"
+
+using namespace duz;
+
+namespace {
+std::vector<int32_t> table_values(const ChildTable& t) { return {t.v.begin(), t.v.begin() + t.count}; }
+std::string& text(BoxTexts& t, Box b) { return t[static_cast<std::size_t>(b)]; }
+}  // namespace
+
+TEST(ChildTable, BuildRule) {
+  struct Case {
+    int32_t n;
+    int32_t count;
+    int32_t largest;
+  } cases[] = {{0, 0, 0}, {1, 1, 1}, {2, 4, 3}, {3, 7, 4}, {6, 27, 9}, {8, 46, 12}, {20, 265, 30}};
+  for (const Case& c : cases) {
+    int32_t n = c.n;
+    ChildTable t;
+    build_child_table(n, t);
+    EXPECT_EQ(t.count, c.count) << c.n;
+    EXPECT_EQ(n, c.largest) << c.n;
+    if (t.count > 0) {
+      EXPECT_EQ(t.v[static_cast<std::size_t>(t.count - 1)], c.largest) << c.n;
+    }
+  }
+  int32_t n = 6;
+  ChildTable t;
+  build_child_table(n, t);
+  EXPECT_EQ(table_values(t), (std::vector<int32_t>{1, 2, 2, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6,
+                                                   7, 7, 7, 8, 8, 9}));
+  n = 3;
+  build_child_table(n, t);
+  EXPECT_EQ(table_values(t), (std::vector<int32_t>{1, 2, 2, 3, 3, 3, 4}));
+}
+
+TEST(Settings, DefaultsReadBack) {
+  BoxTexts t = initial_box_texts(900);
+  EXPECT_EQ(text(t, Box::SurnameLimit), "900");
+  EXPECT_EQ(text(t, Box::HeirSonPct), "98");
+  Settings s;
+  read_settings(t, s, 900);
+  EXPECT_EQ(s.FounderHouseCount, 10);
+  EXPECT_EQ(s.StartYear, 1800);
+  EXPECT_EQ(s.HeirSonPct, 98);
+  EXPECT_EQ(s.HeirDaughterPct, 5);
+  EXPECT_EQ(s.AvgChildrenOld, 9);  // replaced by the largest value of its table
+  EXPECT_EQ(s.AvgChildrenModern, 4);
+  EXPECT_EQ(s.MaxChildren, 9);
+  EXPECT_EQ(s.ChildTableOld.count, 27);
+  EXPECT_EQ(s.ChildTableNew.count, 7);
+  EXPECT_EQ(s.SurnameLimit, 900);
+  EXPECT_EQ(text(t, Box::AvgChildrenOld), "6");  // the box shows what was typed, not the table's top
+}
+
+TEST(Settings, RangesAndFallbacks) {
+  struct Case {
+    Box box;
+    const char* typed;
+    int32_t value;
+    const char* shown;
+  } cases[] = {
+      {Box::FounderHouseCount, "0", 10, "10"},      {Box::FounderHouseCount, "5110", 10, "10"},
+      {Box::FounderHouseCount, "word", 10, "10"},   {Box::FounderHouseCount, "5109", 5109, "5109"},
+      {Box::FounderHouseCount, "1", 1, "1"},        {Box::StartYear, "-5", 1800, "1800"},
+      {Box::StartYear, "", 1800, "1800"},           {Box::StartYear, "100000", 100000, "100000"},
+      {Box::HeirSonPct, "101", 90, "90"},           {Box::HeirDaughterPct, "x", 90, "90"},
+      {Box::HeirSonPct, "+50", 50, "50"},           {Box::MaxRemarriages, "11", 5, "5"},
+      {Box::MaxRemarriages, "10", 10, "10"},        {Box::AvgChildrenOld, "21", 9, "6"},
+      {Box::ChildBlessPct, "0", 0, "0"},            {Box::MarriagePct, "-1", 95, "95"},
+  };
+  for (const Case& c : cases) {
+    BoxTexts t = initial_box_texts(900);
+    text(t, c.box) = c.typed;
+    Settings s;
+    read_settings(t, s, 900);
+    EXPECT_EQ(s.*spec_of(c.box).field, c.value) << spec_of(c.box).setting << " " << c.typed;
+    EXPECT_EQ(text(t, c.box), c.shown) << spec_of(c.box).setting << " " << c.typed;
+  }
+}
+
+TEST(Settings, SurnameLimitCreepsByOnePerRun) {
+  BoxTexts t = initial_box_texts(900);
+  Settings s;
+  text(t, Box::SurnameLimit) = "90";
+  read_settings(t, s, 900);
+  EXPECT_EQ(s.SurnameLimit, 91);
+  EXPECT_EQ(text(t, Box::SurnameLimit), "91");
+  read_settings(t, s, 900);  // a second run without editing draws from one surname more
+  EXPECT_EQ(s.SurnameLimit, 92);
+  for (const char* typed : {"900", "-1", "", "899x"}) {
+    text(t, Box::SurnameLimit) = typed;
+    read_settings(t, s, 900);
+    EXPECT_EQ(s.SurnameLimit, 900) << typed;
+    EXPECT_EQ(text(t, Box::SurnameLimit), "900") << typed;
+  }
+  text(t, Box::SurnameLimit) = "899";
+  read_settings(t, s, 900);
+  EXPECT_EQ(s.SurnameLimit, 900);
+  text(t, Box::SurnameLimit) = "0";
+  read_settings(t, s, 900);
+  EXPECT_EQ(s.SurnameLimit, 1);
+}
+
+TEST(Settings, NamesAreFoundForTheBatchTool) {
+  EXPECT_EQ(box_by_setting("StartYear"), Box::StartYear);
+  EXPECT_EQ(box_by_setting("SurnameLimit"), Box::SurnameLimit);
+  EXPECT_FALSE(box_by_setting("Nope"));
+}
