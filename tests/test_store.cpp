@@ -106,3 +106,12 @@ TEST(Store, ResetForRun) {
   EXPECT_TRUE(s->Houses[1].block_starts.empty());
   EXPECT_EQ(s->Houses[1].name_holder, 1);  // not cleared by a reset
 }
+
+TEST(Store, FixedWordTables) {
+  auto s = small_store();
+  s->fill_word_tables();
+  EXPECT_EQ(utf8(s->OccupationNames[1].view()), "百姓");
+  EXPECT_EQ(utf8(s->OccupationNames[10].view()), "地主");
+  EXPECT_EQ(utf8(s->DistrictNames[5].view()), "賤ヶ岳");
+  EXPECT_EQ(utf8(s->DistrictNames[9].view()), "？");
+}

@@ -31,6 +31,14 @@ void Store::get_st_ed(int32_t h) {
   unpack(house.block_ends, &BlockPair::last);
 }
 
+void Store::fill_word_tables() {
+  static constexpr const char* occupations[] = {"百姓", "漁師", "足軽", "商家", "小作",
+                                                "名主", "武将", "医者", "坊主", "地主"};
+  static constexpr const char* districts[] = {"関ヶ原", "川中島", "桶狭間", "長久手", "賤ヶ岳", "？", "？", "？", "？"};
+  for (std::size_t i = 0; i < 10; ++i) OccupationNames[i + 1] = sj(occupations[i]);
+  for (std::size_t i = 0; i < 9; ++i) DistrictNames[i + 1] = sj(districts[i]);
+}
+
 bool Store::commit_person(RunHost& host) {
   ++PersonCount;
   if (PersonCount > person_capacity()) {

@@ -68,6 +68,10 @@ class Store {
   int32_t HouseCount = 0;
   std::array<BlockPair, kBlockPairs + 1> BlockTable{};  // pairs 1 … kBlockPairs
 
+  // Fixed word tables, 1-based: occupations 1 … 10 and districts 1 … 9.
+  std::array<SjisText<12>, 11> OccupationNames{};
+  std::array<SjisText<10>, 10> DistrictNames{};
+
   TDateTime Today = 0;
   Settings settings;
   Dictionaries dict;
@@ -84,6 +88,9 @@ class Store {
   // marks keep what an earlier call left. A house with more blocks than the table holds shows its
   // first kBlockPairs − 1.
   void get_st_ed(int32_t h);
+
+  // Fills OccupationNames and DistrictNames.
+  void fill_word_tables();
 
   // The capacity rule, after a creator has filled the record at PersonCount: advances
   // PersonCount; if that passes the capacity, takes it back, tells the host and returns false.
