@@ -24,7 +24,7 @@ struct SjisText {
 
   void assign(std::string_view s) {
     len = static_cast<std::uint8_t>(std::min(s.size(), N));
-    std::memcpy(bytes, s.data(), len);
+    if (len != 0) std::memcpy(bytes, s.data(), len);
   }
   SjisText& operator=(std::string_view s) {
     assign(s);

@@ -41,6 +41,28 @@ struct BlockPair {
   int32_t last;
 };
 
+// Given names in the generation blocks of one house, kept by the name check (generation/spouses.cpp)
+// so that it need not read the house's records again for every name drawn. make_shoki clears it.
+struct NameCache {
+  int32_t house = 0;            // the house described; 0: none
+  std::size_t blocks_done = 0;  // leading blocks whose every record is in the set
+  int32_t open_upto = 0;        // last record of the next block already in the set; 0: none
+  std::size_t starts_seen = 0;  // lengths of the block lists when last brought up to date
+  std::size_t ends_seen = 0;
+  int32_t first_start = 0;      // the lists' first start and last entries then, to notice lists
+  int32_t last_start = 0;       // that were rewritten rather than extended
+  int32_t last_end = 0;
+  std::size_t used = 0;                        // names in the set
+  std::vector<std::array<uint64_t, 2>> slots;  // open addressing; {0, 0} marks a free slot
+};
+
+// Houses per district among houses 1 … upto, kept by make_juusyo (generation/founding.cpp) for the
+// running number of its category code. make_shoki clears it.
+struct DistrictTally {
+  int32_t upto = 0;
+  std::array<int32_t, 10> houses{};  // by district 0 … 9
+};
+
 // Per-run state of the generation steps that later steps or the views read.
 struct GenState {
   int32_t ChildCount = 0;
@@ -53,6 +75,10 @@ struct GenState {
   int32_t BranchCursor = 1;
   std::uint8_t AbortRequested = 0;
   std::uint8_t PauseRequested = 0;
+  // Position of the run's progress bar: one step per branch house, back to 0 at 10 000.
+  int32_t BranchProgress = 0;
+  NameCache Names;
+  DistrictTally Districts;
 };
 
 class Store {

@@ -1,0 +1,143 @@
+#include "generation/branches.h"
+
+#include <vector>
+
+#include "generation/children.h"
+#include "generation/founding.h"
+#include "generation/spouses.h"
+#include "generation/texts.h"
+
+namespace duz {
+namespace {
+
+const std::string kBranchHouseRemark = sj("本家");
+constexpr int32_t kProgressWrap = 10'000;
+
+// Subtree sizes of the branch-house forest: size[h] = number of houses whose main_house chain leads
+// to h. Every branch house is made after its main house, but the count does not rely on it: it
+// walks the forest from its roots, so any consistent forest gives the recursive definition's sizes.
+std::vector<int32_t> subtree_sizes(const Store& s) {
+  const int32_t n = s.HouseCount;
+  std::vector<int32_t> first_child(static_cast<std::size_t>(n) + 1, 0), next_sibling(static_cast<std::size_t>(n) + 1, 0);
+  for (int32_t h = n; h >= 1; --h) {
+    const int32_t m = s.Houses[static_cast<std::size_t>(h)].main_house;
+    if (m >= 1 && m <= n && m != h) {
+      next_sibling[static_cast<std::size_t>(h)] = first_child[static_cast<std::size_t>(m)];
+      first_child[static_cast<std::size_t>(m)] = h;
+    }
+  }
+  std::vector<int32_t> size(static_cast<std::size_t>(n) + 1, 0);
+  std::vector<int32_t> order;  // houses in depth-first preorder from the roots
+  order.reserve(static_cast<std::size_t>(n));
+  std::vector<int32_t> stack;
+  for (int32_t root = 1; root <= n; ++root) {
+    const int32_t m = s.Houses[static_cast<std::size_t>(root)].main_house;
+    if (m >= 1 && m <= n && m != root) continue;
+    stack.push_back(root);
+    while (!stack.empty()) {
+      const int32_t h = stack.back();
+      stack.pop_back();
+      order.push_back(h);
+      for (int32_t c = first_child[static_cast<std::size_t>(h)]; c != 0; c = next_sibling[static_cast<std::size_t>(c)]) {
+        stack.push_back(c);
+      }
+    }
+  }
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    const int32_t m = s.Houses[static_cast<std::size_t>(*it)].main_house;
+    if (m >= 1 && m <= n && m != *it) size[static_cast<std::size_t>(m)] += 1 + size[static_cast<std::size_t>(*it)];
+  }
+  return size;
+}
+
+}  // namespace
+
+void make_bunnkke(Store& s, RunHost& host) {
+  GenState& g = s.gen;
+  while (g.BranchCursor < s.PersonCount && s.HouseCount < s.house_capacity() && s.PersonCount < s.person_capacity() &&
+         g.AbortRequested == 0 && g.PauseRequested == 0) {
+    host.yield();
+    const SjisText<90>& remark = s.Persons[g.BranchCursor].remark;
+    if (remark == words::kBranch || remark == words::kIndependent) add_bunnkke(s, host, g.BranchCursor);
+    ++g.BranchCursor;
+  }
+}
+
+void add_bunnkke(Store& s, RunHost& host, int32_t p) {
+  const int32_t m = s.Persons[p].home_house;
+  const int32_t h = ++s.HouseCount;
+  if (h >= s.house_capacity()) host.table_full();
+
+  if (++s.gen.BranchProgress >= kProgressWrap) {
+    host.progress_counters(s.HouseCount, s.PersonCount);
+    s.gen.BranchProgress = 0;
+  }
+  host.progress(s.gen.BranchProgress);
+
+  TDateRec& house = s.Houses[static_cast<std::size_t>(h)];
+  const TDateRec& main = s.Houses[static_cast<std::size_t>(m)];
+  house.surname = main.surname;
+  make_juusyo(s, h);
+  house.remark = kBranchHouseRemark;
+  house.main_house = m;
+  house.intellect = main.intellect + s.R(31) - 15;
+  house.wealth = main.wealth + s.R(31) - 15;
+  house.strength = s.R(100);
+  house.occupation = make_iegara(s, house.intellect, house.wealth, house.strength);
+
+  s.gen.CurMaleName = s.Persons[p].name;
+  make_ie_name(s, h, p);
+
+  TDateRec2& founder = s.Persons[p];
+  founder.house = h;
+  if (founder.sex == Sex::male) {
+    const int32_t f = s.PersonCount;
+    TDateRec2& F = s.Persons[f];
+    F = founder;
+    F.remark = F.relation.view();
+    F.relation = words::kFounder;
+    F.away = 0;
+    house.block_starts.push_back(f);
+    if (!s.commit_person(host)) return;
+    std::string wife_relation = F.name.str() + words::kWifeSuffix;
+    make_oya(s, h, static_cast<int64_t>(year_of(F.birth)) + s.R(18) - 2, Sex::female, wife_relation,
+             words::kFromOtherHouse);
+    s.Persons[s.PersonCount].relation = words::kFounderWife;
+    if (!s.commit_person(host)) return;
+  } else {
+    // The husband takes the record at PersonCount and the founder the one after it, so the block
+    // starts with the couple as every block does. The pass stops below the capacity, so both fit.
+    const int32_t f = s.PersonCount + 1;
+    TDateRec2& F = s.Persons[f];
+    F = founder;
+    F.remark = founder.relation.view();
+    F.relation = words::kFounder;
+    F.away = 0;
+    house.block_starts.push_back(s.PersonCount);
+    std::string husband_relation = F.name.str() + words::kHusbandSuffix;
+    make_oya(s, h, static_cast<int64_t>(year_of(F.birth)) + s.R(18) - 15, Sex::male, husband_relation,
+             words::kFromOtherHouse);
+    if (!s.commit_person(host)) return;
+    if (!s.commit_person(host)) return;
+  }
+  make_kodomo(s, host, h);
+}
+
+void make_bunnke_suu(Store& s, int32_t f) {
+  if (f < 1) f = 1;
+  bool any = false;
+  for (int32_t h = f; h <= s.HouseCount && !any; ++h) any = s.Houses[static_cast<std::size_t>(h)].branch_count < 0;
+  if (!any) return;
+  const std::vector<int32_t> size = subtree_sizes(s);
+  for (int32_t h = f; h <= s.HouseCount; ++h) {
+    TDateRec& house = s.Houses[static_cast<std::size_t>(h)];
+    if (house.branch_count < 0) house.branch_count = size[static_cast<std::size_t>(h)];
+  }
+}
+
+int32_t bunnke_count(const Store& s, int32_t a) {
+  if (a < 1 || a > s.HouseCount) return 0;
+  return subtree_sizes(s)[static_cast<std::size_t>(a)];
+}
+
+}  // namespace duz

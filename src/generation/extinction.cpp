@@ -1,0 +1,71 @@
+#include "generation/extinction.h"
+
+#include <algorithm>
+#include <array>
+
+namespace duz {
+namespace {
+
+// Remarks of persons who are alive but no longer part of the family in the house's blocks.
+const std::array<std::string, 6> kGoneRemarks = {sj("分家"),       sj("独立"),       sj("他家へ嫁ぐ"),
+                                                 sj("他家へ養子"), sj("奉公に出る"), sj("離別")};
+
+bool gone_by_remark(std::string_view remark) {
+  for (const std::string& r : kGoneRemarks)
+    if (remark == r) return true;
+  return false;
+}
+
+bool keeps_line(const TDateRec2& p, TDateTime today) {
+  if (p.birth > today) return true;
+  if (!(p.birth <= today && today < p.death)) return false;
+  return p.went_to == 0 && !gone_by_remark(p.remark.view());
+}
+
+}  // namespace
+
+bool house_survives(const Store& store, int32_t h) {
+  if (h < 1 || h > store.house_capacity()) return false;
+  const TDateRec& house = store.Houses[static_cast<std::size_t>(h)];
+  // get_st_ed unpacks at most kBlockPairs − 1 blocks; an end beyond the ends list reads as −1, so
+  // an open block contributes no person.
+  const std::size_t blocks = std::min(house.block_starts.size(), static_cast<std::size_t>(kBlockPairs - 1));
+  const std::size_t ends = std::min(house.block_ends.size(), blocks);
+  const int32_t top = store.person_capacity();
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const int32_t first = house.block_starts[b];
+    if (first <= 0) break;
+    if (b >= ends) continue;
+    const int32_t last = std::min(house.block_ends[b], top);
+    for (int32_t i = first; i <= last; ++i)
+      if (keeps_line(store.Persons[i], store.Today)) return true;
+  }
+  return false;
+}
+
+SurvivalCount ck_dannzetu(const Store& store) {
+  SurvivalCount out;
+  for (int32_t h = 1; h <= store.HouseCount; ++h) {
+    if (house_survives(store, h)) {
+      ++out.surviving;
+      out.surviving_houses.push_back(h);
+    } else {
+      ++out.extinct;
+    }
+  }
+  return out;
+}
+
+std::string surviving_item_text(const Store& store, int32_t h) {
+  std::string text = std::to_string(h);
+  text += '-';
+  if (h < 0 || h > store.house_capacity()) return text + ' ';
+  const TDateRec& house = store.Houses[static_cast<std::size_t>(h)];
+  text += house.surname.view();
+  text += ' ';
+  if (house.name_holder >= 0 && house.name_holder <= store.person_capacity())
+    text += store.Persons[house.name_holder].name.view();
+  return text;
+}
+
+}  // namespace duz

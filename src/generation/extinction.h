@@ -1,0 +1,35 @@
+// Line extinction (断絶): which houses still continue into the present, counted at the end of a run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "population/store.h"
+
+namespace duz {
+
+// True when house h's line continues into the present: some person listed in its generation blocks
+// is born after Today, or is alive on Today (born on or before it, dying after it) and still belongs
+// to the family: not matched as the natal record of another house's spouse (went_to 0), and not
+// gone by the remarks "分家", "独立", "他家へ嫁ぐ", "他家へ養子", "奉公に出る", "離別".
+// Blocks are read as get_st_ed unpacks them: every leading block with a positive first index, at
+// most kBlockPairs − 1 of them, repeat records included; a block still open (no last index) lists
+// nobody.
+// The member grid's closing line (" (現世代)" or "-断絶-") and ck_dannzetu both use this rule.
+bool house_survives(const Store& store, int32_t h);
+
+struct SurvivalCount {
+  int32_t extinct = 0;
+  int32_t surviving = 0;
+  std::vector<int32_t> surviving_houses;  // ascending house indices
+};
+
+// Decides every house 1 … HouseCount, in index order.
+SurvivalCount ck_dannzetu(const Store& store);
+
+// The text of a surviving house in the "存続家" list (Shift-JIS): the house index in decimal, "-",
+// the surname, one space, the given name of the house's name holder.
+std::string surviving_item_text(const Store& store, int32_t h);
+
+}  // namespace duz

@@ -1,0 +1,53 @@
+// Posthumous names (戒名): composed once per run for the persons of every house's first blocks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "population/dictionaries.h"
+#include "population/store.h"
+
+namespace duz {
+
+// Persons of more blocks than this keep the text their creator gave them.
+inline constexpr int32_t kNamedBlocks = 21;
+
+// The ten character dictionaries KaimyouParts[9 … 18] as the composer draws from them, with the
+// distinct characters of each, so that a dictionary too poor for a rule ends its draw instead of
+// redrawing forever.
+class PosthumousParts {
+ public:
+  explicit PosthumousParts(const Dictionaries& dict);
+
+  // Entries 1 … count(d) of dictionary d are drawn uniformly.
+  int32_t count(int d) const { return dicts_[static_cast<std::size_t>(d)].count; }
+  const SjisText<2>& entry(int d, int32_t i) const { return (*dicts_[static_cast<std::size_t>(d)].entries)[static_cast<std::size_t>(i)]; }
+  // Number of different characters among those entries.
+  int32_t distinct(int d) const { return static_cast<int32_t>(dicts_[static_cast<std::size_t>(d)].keys.size()); }
+  bool holds(int d, uint32_t key) const;
+
+  // A character as one comparable number (its length and bytes).
+  static uint32_t key_of(const SjisText<2>& c);
+
+ private:
+  struct Dict {
+    const std::array<SjisText<2>, kKaimyouSlots + 1>* entries = nullptr;
+    int32_t count = 0;
+    std::vector<uint32_t> keys;  // sorted distinct characters
+  };
+  std::array<Dict, kDictFiles + 1> dicts_{};
+};
+
+// Names the persons of every house 1 … HouseCount: the first kNamedBlocks blocks of each.
+void kai_saku(Store& store);
+
+// Names the persons of blocks 1 … n of BlockTable (as get_st_ed last unpacked it) for a house of
+// the given standing. The draws of a house, in order: the rank eligibility (only for a score sum
+// over 250), the couple title choice, then block by block the couple's characters, and per child
+// the rank decay (while still eligible) and the child's characters.
+void make_kaimyou(Store& store, const PosthumousParts& parts, int32_t n, int32_t intellect, int32_t wealth,
+                  int32_t strength);
+void make_kaimyou(Store& store, int32_t n, int32_t intellect, int32_t wealth, int32_t strength);
+
+}  // namespace duz

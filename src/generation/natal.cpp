@@ -1,0 +1,348 @@
+#include "generation/natal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+namespace duz {
+namespace {
+
+const std::string kFromOtherHouse = sj("他家から");
+const std::string kFounderWife = sj("初代の妻");
+const std::string kNo = sj("の");
+const std::string kHouseNo = sj("家の");
+const std::string kCameAsBride = sj("で嫁に来た");
+const std::string kCameAsSon = sj("で養子に入る");
+const std::string kBecameWife = sj("となる");
+const std::string kBecameHusband = sj("になる");
+
+// Birth dates beyond this many days from 1899-12-30 (some 2.7 million years) share the outermost
+// buckets; the comparisons themselves use the dates as they are.
+constexpr double kDateSpan = 1e9;
+
+// A text of at most 255 bytes built without allocating; assigning it to a field cuts it.
+class TextBuf {
+ public:
+  TextBuf& operator<<(std::string_view s) {
+    const std::size_t n = std::min(s.size(), sizeof buf_ - len_);
+    std::memcpy(buf_ + len_, s.data(), n);
+    len_ += n;
+    return *this;
+  }
+  TextBuf& operator<<(int32_t v) {
+    char digits[16];
+    const auto r = std::to_chars(digits, digits + sizeof digits, v);
+    return *this << std::string_view(digits, static_cast<std::size_t>(r.ptr - digits));
+  }
+  std::string_view view() const { return {buf_, len_}; }
+
+ private:
+  char buf_[256];
+  std::size_t len_ = 0;
+};
+
+bool is_lead_byte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// Position of the first character "の" in a Shift-JIS text, walking character by character so that
+// the trail byte of one character and the next byte are never taken for it.
+std::size_t find_no(std::string_view s) {
+  const auto b0 = static_cast<char>(kNo[0]), b1 = static_cast<char>(kNo[1]);
+  for (std::size_t i = 0; i + 1 < s.size();) {
+    if (s[i] == b0 && s[i + 1] == b1) return i;
+    i += is_lead_byte(static_cast<unsigned char>(s[i])) ? 2 : 1;
+  }
+  return std::string_view::npos;
+}
+
+// A text that names the person by the old given name before its first "の" takes the new one:
+// new + "_" + the rest from "の" on + "_" (a child's 太郎の長男 becomes 一郎_の長男_), cut to the field.
+template <std::size_t N>
+void rename_in(SjisText<N>& text, std::string_view old_name, std::string_view new_name) {
+  const std::string_view s = text.view();
+  if (s.substr(0, old_name.size()) != old_name || find_no(s) != old_name.size()) return;
+  TextBuf t;
+  t << new_name << "_" << s.substr(old_name.size()) << "_";
+  text = t.view();
+}
+
+// house(x): "(" + x + ")" + the surname of house x + the given name of its name holder.
+void add_house_text(TextBuf& t, const Store& store, int32_t x, std::string_view surname, int32_t holder) {
+  t << "(" << x << ")" << surname;
+  if (holder >= 0 && holder <= store.person_capacity()) t << store.Persons[holder].name.view();
+}
+
+void add_house_text(TextBuf& t, const Store& store, const NatalIndex& index, int32_t x) {
+  if (const NatalIndex::HouseName* h = index.house(x))
+    add_house_text(t, store, x, h->surname.view(), h->name_holder);
+  else
+    t << "(" << x << ")";
+}
+
+// Makes the incoming person q and the natal record c one person.
+void link(Store& store, const NatalIndex& index, int32_t q, int32_t c, Sex sex) {
+  TDateRec2& in = store.Persons[q];
+  TDateRec2& natal = store.Persons[c];
+  const SjisText<10> old_name = in.name;
+  in.name = natal.name;
+  in.natal_house = natal.home_house;
+  in.natal_person = c;
+  natal.went_to = in.home_house;
+  natal.birth = in.birth;
+  natal.death_age = in.death_age;
+  natal.death = in.death;
+  natal.kaimyou = in.kaimyou;
+  natal.married = in.married;
+  natal.marriage_age = in.marriage_age;
+
+  // The texts read the name holders' names now, so a man who names his own house already carries
+  // his new name in them.
+  const bool man = sex == Sex::male;
+  TextBuf in_remark, natal_remark;
+  add_house_text(in_remark, store, index, in.natal_house);
+  in_remark << kHouseNo << natal.relation.view() << (man ? kCameAsSon : kCameAsBride);
+  add_house_text(natal_remark, store, index, natal.went_to);
+  natal_remark << kHouseNo << in.relation.view() << (man ? kBecameHusband : kBecameWife);
+  in.remark = in_remark.view();
+  natal.remark = natal_remark.view();
+
+  // Texts of the following records that name the person by the old name (the children's
+  // relations, chiefly) take the new one.
+  const int32_t last = std::min({q + 22, store.PersonCount - 1, store.person_capacity()});
+  for (int32_t j = q + 1; j <= last; ++j) {
+    TDateRec2& p = store.Persons[j];
+    rename_in(p.relation, old_name.view(), in.name.view());
+    rename_in(p.remark, old_name.view(), in.name.view());
+  }
+  natal.away = 0;
+}
+
+// Both marks are 8 bytes in Shift-JIS; a compare of known size stays inline in the sweep of the
+// whole table.
+template <std::size_t N>
+bool holds_mark(const SjisText<N>& text, const std::string& mark) {
+  if (mark.size() != 8) return text.view() == mark;
+  return text.len == 8 && std::memcmp(text.bytes, mark.data(), 8) == 0;
+}
+
+bool is_incoming(const TDateRec2& p) { return holds_mark(p.remark, kFromOtherHouse) || holds_mark(p.relation, kFounderWife); }
+
+}  // namespace
+
+NatalIndex::NatalIndex(const Store& store, double bucket_days, std::vector<int32_t>* incoming)
+    : width_(bucket_days > 0 ? bucket_days : kDefaultBucketDays) {
+  houses_.resize(static_cast<std::size_t>(store.house_capacity()) + 1);
+  for (std::size_t h = 0; h < houses_.size(); ++h) houses_[h] = {store.Houses[h].surname, store.Houses[h].name_holder};
+  const int32_t last = std::min(store.PersonCount - 1, store.person_capacity());
+  // Candidates, in ascending person order.
+  std::vector<int32_t> candidates;
+  TDateTime lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (int32_t i = 1; i <= last; ++i) {
+    const TDateRec2& p = store.Persons[i];
+    if (incoming && is_incoming(p)) incoming->push_back(i);
+    // A birth that is not a number lies in no window.
+    if (p.away != 1 || std::isnan(p.birth)) continue;
+    candidates.push_back(i);
+    lo = std::min(lo, p.birth);
+    hi = std::max(hi, p.birth);
+  }
+  if (candidates.empty()) return;
+  scale_ = 1.0 / (static_cast<double>(last) + 1);
+  // Widen the buckets while they would far outnumber the candidates (dates spread over ages).
+  const int64_t limit = std::max<int64_t>(int64_t{1} << 16, 4 * static_cast<int64_t>(candidates.size()));
+  while (key_of(hi) - key_of(lo) + 1 > limit) width_ *= 2;
+
+  std::array<int64_t, 256> min_key, max_key;
+  min_key.fill(std::numeric_limits<int64_t>::max());
+  max_key.fill(std::numeric_limits<int64_t>::min());
+  for (int32_t i : candidates) {
+    const TDateRec2& p = store.Persons[i];
+    const auto s = static_cast<std::size_t>(p.sex);
+    const int64_t k = key_of(p.birth);
+    min_key[s] = std::min(min_key[s], k);
+    max_key[s] = std::max(max_key[s], k);
+  }
+  for (std::size_t s = 0; s < sexes_.size(); ++s) {
+    if (min_key[s] > max_key[s]) continue;
+    sexes_[s].first_key = min_key[s];
+    sexes_[s].buckets.assign(static_cast<std::size_t>(max_key[s] - min_key[s] + 1), Bucket{0, 0});
+  }
+  // Counting sort by bucket; person order is kept within each bucket.
+  for (int32_t i : candidates) {
+    const TDateRec2& p = store.Persons[i];
+    SexIndex& x = sexes_[static_cast<std::size_t>(p.sex)];
+    ++x.buckets[static_cast<std::size_t>(key_of(p.birth) - x.first_key)].size;
+  }
+  for (SexIndex& x : sexes_) {
+    uint32_t at = 0;
+    for (Bucket& b : x.buckets) {
+      b.begin = at;
+      at += b.size;
+      b.size = 0;
+    }
+    x.entries.resize(at);
+  }
+  for (int32_t i : candidates) {
+    const TDateRec2& p = store.Persons[i];
+    SexIndex& x = sexes_[static_cast<std::size_t>(p.sex)];
+    Bucket& b = x.buckets[static_cast<std::size_t>(key_of(p.birth) - x.first_key)];
+    x.entries[b.begin + b.size++] = Entry{i, p.home_house, p.birth};
+  }
+}
+
+// The first entry of a bucket whose person is at least from. A bucket's persons spread evenly
+// over the table (every line has members born in every month), so the position is guessed from
+// from's place in the table and then found by galloping from the guess: a line or two of the
+// bucket instead of the many of a binary search.
+const NatalIndex::Entry* NatalIndex::first_at_or_after(const Entry* begin, const Entry* end, int32_t from) const {
+  const std::ptrdiff_t n = end - begin;
+  if (n == 0) return end;
+  auto guess = static_cast<std::ptrdiff_t>(static_cast<double>(from) * scale_ * static_cast<double>(n));
+  guess = std::clamp<std::ptrdiff_t>(guess, 0, n - 1);
+  // Narrow [lo, hi) to hold the answer: begin[lo − 1].person < from ≤ begin[hi].person.
+  std::ptrdiff_t lo = 0, hi = n;
+  if (begin[guess].person < from) {
+    lo = guess + 1;
+    for (std::ptrdiff_t step = 1; lo < hi; step *= 2) {
+      const std::ptrdiff_t probe = std::min(lo + step - 1, n - 1);
+      if (begin[probe].person >= from) {
+        hi = probe;
+        break;
+      }
+      lo = probe + 1;
+    }
+  } else {
+    hi = guess;
+    for (std::ptrdiff_t step = 1; lo < hi; step *= 2) {
+      const std::ptrdiff_t probe = std::max(hi - step, std::ptrdiff_t{1});
+      if (begin[probe].person < from) {
+        lo = probe + 1;
+        break;
+      }
+      hi = probe;
+    }
+  }
+  const auto by_person = [](const Entry& e, int32_t p) { return e.person < p; };
+  return std::lower_bound(begin + lo, begin + hi, from, by_person);
+}
+
+int64_t NatalIndex::key_of(TDateTime t) const {
+  return static_cast<int64_t>(std::floor(std::clamp(t, -kDateSpan, kDateSpan) / width_));
+}
+
+std::size_t NatalIndex::size() const {
+  std::size_t n = 0;
+  for (const SexIndex& x : sexes_)
+    for (const Bucket& b : x.buckets) n += b.size;
+  return n;
+}
+
+NatalIndex::Hit NatalIndex::find(Sex sex, TDateTime lo, TDateTime hi, int32_t own_house, int32_t from) const {
+  Hit hit;
+  const auto s = static_cast<uint8_t>(sex);
+  const SexIndex& x = sexes_[s];
+  if (x.buckets.empty() || std::isnan(lo) || std::isnan(hi)) return hit;
+  const int64_t top = x.first_key + static_cast<int64_t>(x.buckets.size()) - 1;
+  const int64_t k_lo = std::max(key_of(lo), x.first_key);
+  const int64_t k_hi = std::min(key_of(hi), top);
+  auto fits = [&](const Entry& e) { return e.birth > lo && e.birth < hi && e.home_house != own_house; };
+
+  int32_t best = std::numeric_limits<int32_t>::max();
+  auto take = [&](uint32_t bucket, uint32_t slot) {
+    best = x.entries[slot].person;
+    hit = Hit{best, x.entries[slot].home_house, s, bucket, slot};
+  };
+  // From `from` up to the end of the table: the smallest fitting index ≥ from over the window.
+  for (int64_t k = k_lo; k <= k_hi; ++k) {
+    const auto bucket = static_cast<uint32_t>(k - x.first_key);
+    const Bucket& b = x.buckets[bucket];
+    const Entry* begin = x.entries.data() + b.begin;
+    const Entry* end = begin + b.size;
+    for (const Entry* e = first_at_or_after(begin, end, from); e != end && e->person < best; ++e)
+      if (fits(*e)) {
+        take(bucket, static_cast<uint32_t>(e - x.entries.data()));
+        break;
+      }
+  }
+  if (hit.person != 0) return hit;
+  // Then from index 1 up to from − 1.
+  for (int64_t k = k_lo; k <= k_hi; ++k) {
+    const auto bucket = static_cast<uint32_t>(k - x.first_key);
+    const Bucket& b = x.buckets[bucket];
+    const Entry* begin = x.entries.data() + b.begin;
+    const Entry* end = begin + b.size;
+    for (const Entry* e = begin; e != end && e->person < from && e->person < best; ++e)
+      if (fits(*e)) {
+        take(bucket, static_cast<uint32_t>(e - x.entries.data()));
+        break;
+      }
+  }
+  return hit;
+}
+
+void NatalIndex::consume(const Hit& hit) {
+  if (hit.person == 0) return;
+  SexIndex& x = sexes_[hit.sex];
+  Bucket& b = x.buckets[hit.bucket];
+  Entry* slot = x.entries.data() + hit.slot;
+  Entry* end = x.entries.data() + b.begin + b.size;
+  std::move(slot + 1, end, slot);
+  --b.size;
+}
+
+namespace {
+
+// Asks for the lines a link reads, so that they arrive together rather than one after another:
+// the natal record, and the surname and name holder of both houses.
+void prefetch_link(const Store& store, const NatalIndex& index, int32_t q, const NatalIndex::Hit& hit) {
+  const char* c = reinterpret_cast<const char*>(&store.Persons[hit.person]);
+  for (std::size_t at = 0; at < sizeof(TDateRec2); at += 64) __builtin_prefetch(c + at, 1);
+  for (const int32_t h : {hit.home_house, store.Persons[q].home_house})
+    if (const NatalIndex::HouseName* house = index.house(h)) __builtin_prefetch(house);
+}
+
+}  // namespace
+
+void make_jikka(Store& store, NatalIndex& index, int32_t Q, Sex sex, TDateTime birth) {
+  const int32_t s = store.R(store.PersonCount - 1);
+  if (Q < 1 || Q > store.person_capacity() || !std::isfinite(birth)) return;
+  const TDateTime lo = months_later(birth, -6);
+  const TDateTime hi = months_later(birth, 6);
+  // The scan runs from s (from 1 when s is 0) to the end of the table, then from 1 to s − 1.
+  const NatalIndex::Hit hit = index.find(sex, lo, hi, store.Persons[Q].home_house, std::max(s, 1));
+  if (hit.person == 0) return;
+  prefetch_link(store, index, Q, hit);
+  index.consume(hit);
+  link(store, index, Q, hit.person, sex);
+}
+
+void make_jikka(Store& store, int32_t Q, Sex sex, TDateTime birth) {
+  NatalIndex index(store);
+  make_jikka(store, index, Q, sex, birth);
+}
+
+void link_natal_houses(Store& store) {
+  // A link rewrites remarks and relations, but never into "他家から" or "初代の妻" (its texts begin
+  // with "(" or end in "_", or are cut to 30 or 90 bytes), so the persons that qualify when reached
+  // are among those that qualified at the start; each is tested again when reached.
+  std::vector<int32_t> incoming;
+  NatalIndex index(store, NatalIndex::kDefaultBucketDays, &incoming);
+  for (int32_t k : incoming) {
+    const TDateRec2& p = store.Persons[k];
+    if (is_incoming(p)) make_jikka(store, index, k, p.sex, p.birth);
+  }
+}
+
+std::string natal_house_text(const Store& store, int32_t x) {
+  TextBuf t;
+  if (x >= 0 && x <= store.house_capacity()) {
+    const TDateRec& house = store.Houses[static_cast<std::size_t>(x)];
+    add_house_text(t, store, x, house.surname.view(), house.name_holder);
+  } else {
+    t << "(" << x << ")";
+  }
+  return std::string(t.view());
+}
+
+}  // namespace duz

@@ -1,0 +1,106 @@
+// Natal-house links (実家): every person who married into a house is joined to a child who left
+// another house, and the two records become one person.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "population/store.h"
+
+namespace duz {
+
+// The persons still free to be matched as natal records (away 1), per sex, in buckets of birth
+// dates, each bucket holding ascending person indices. It answers exactly what a scan of the table
+// from a start index, wrapping round to index 1, would find first, without the scan.
+//
+// The index describes the table as it was when built. It stays exact during a linking pass
+// because a match is the only thing that changes a candidate's birth, sex, away or home house,
+// and a match removes the candidate (consume) before its birth is overwritten.
+class NatalIndex {
+ public:
+  // Birth-date buckets of four months: a query's window (six months either side) spans four of
+  // them. Each bucket a query visits costs it a cache miss or two, while a bucket's entries outside
+  // the window cost only a sequential scan, so a few wide buckets beat many narrow ones.
+  static constexpr double kDefaultBucketDays = 122;
+
+  // With incoming given, it also receives, in ascending order, the persons whose remark is
+  // "他家から" or whose relation is "初代の妻" as the table stands (the linking pass's callers),
+  // so that one sweep of the table serves both.
+  explicit NatalIndex(const Store& store, double bucket_days = kDefaultBucketDays,
+                      std::vector<int32_t>* incoming = nullptr);
+
+  struct Hit {
+    int32_t person = 0;  // 0: no candidate
+    int32_t home_house = 0;
+    uint8_t sex = 0;
+    uint32_t bucket = 0;
+    uint32_t slot = 0;  // in the sex's entries
+  };
+
+  // The first candidate of the given sex outside own_house whose birth lies strictly between lo
+  // and hi, in the order from, from + 1, …, PersonCount − 1, then 1, 2, … (from ≥ 1).
+  Hit find(Sex sex, TDateTime lo, TDateTime hi, int32_t own_house, int32_t from) const;
+
+  // Removes the candidate found by find.
+  void consume(const Hit& hit);
+
+  std::size_t size() const;
+
+  // The surname and name holder of house h, as a link names the house (copied from the house
+  // table when built: a linking pass changes only persons). Null for a house beyond the table.
+  struct HouseName {
+    SjisText<10> surname;
+    int32_t name_holder = 0;
+  };
+  const HouseName* house(int32_t h) const {
+    return h >= 0 && static_cast<std::size_t>(h) < houses_.size() ? &houses_[static_cast<std::size_t>(h)] : nullptr;
+  }
+  // Days of birth dates per bucket; grows when the dates spread so far that buckets would
+  // outnumber candidates by far.
+  double bucket_days() const { return width_; }
+
+ private:
+  struct Entry {
+    int32_t person;
+    int32_t home_house;
+    TDateTime birth;
+  };
+  struct Bucket {
+    uint32_t begin;
+    uint32_t size;
+  };
+  struct SexIndex {
+    int64_t first_key = 0;
+    std::vector<Bucket> buckets;  // keys first_key, first_key + 1, …
+    std::vector<Entry> entries;   // bucket by bucket, each run ascending by person
+  };
+
+  int64_t key_of(TDateTime t) const;
+  const Entry* first_at_or_after(const Entry* begin, const Entry* end, int32_t from) const;
+
+  double width_;
+  // Houses 0 … house capacity, packed: a link reads two of them at random, and the house records
+  // themselves are large and spread over many pages.
+  std::vector<HouseName> houses_;
+  double scale_ = 0;  // 1 / (last person + 1): a person's place in the table, 0 … 1
+  // By the sex byte as stored, so that every record the table can hold is indexed exactly.
+  std::array<SexIndex, 256> sexes_;
+};
+
+// Links the incoming person Q (of the given sex and birth date, as the record holds them) to the
+// first fitting candidate from a random start. Candidates are looked up in index, which the call
+// keeps current.
+void make_jikka(Store& store, NatalIndex& index, int32_t Q, Sex sex, TDateTime birth);
+// The same with an index built for this one call.
+void make_jikka(Store& store, int32_t Q, Sex sex, TDateTime birth);
+
+// The linking pass of the create-sample operation: for every person 1 … PersonCount − 1 in order
+// whose remark is "他家から" or whose relation is "初代の妻" when it is reached, make_jikka.
+void link_natal_houses(Store& store);
+
+// "(" + x + ")" + surname of house x + given name of its name holder (Shift-JIS).
+std::string natal_house_text(const Store& store, int32_t x);
+
+}  // namespace duz

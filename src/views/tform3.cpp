@@ -1,0 +1,96 @@
+#include "views/tform3.h"
+
+#include <QFrame>
+#include <QLabel>
+
+#include "population/settings.h"
+#include "views/fonts.h"
+
+namespace duz::views {
+
+namespace {
+
+// One label–box row of a column: the box's top edge, the setting it holds, a unit after the box
+// and a smaller caption above the label.
+struct Row {
+  int y;
+  duz::Box box;
+  const char* unit;
+  const char* subCaption;
+};
+
+constexpr int kLeftBoxX = 172;
+constexpr int kRightBoxX = 367;
+constexpr int kBoxW = 31;
+constexpr int kBoxH = 21;
+
+constexpr Row kLeftColumn[] = {
+    {11, duz::Box::ChildBlessPct, "％", nullptr},
+    {42, duz::Box::AvgChildrenOld, nullptr, "昭和20年（戦前）まえ"},
+    {73, duz::Box::AvgChildrenModern, nullptr, "近代(昭和30年以降)"},
+    {104, duz::Box::ChildSurvivalOldPct, "％", nullptr},
+    {135, duz::Box::ChildSurvivalModernPct, "％", "近代(昭和30年以降)"},
+    {166, duz::Box::HeirSonPct, nullptr, nullptr},
+    {197, duz::Box::HeirDaughterPct, nullptr, nullptr},
+    {238, duz::Box::SurnameLimit, nullptr, nullptr},
+};
+
+constexpr Row kRightColumn[] = {
+    {11, duz::Box::MarriagePct, "％", nullptr},
+    {42, duz::Box::RemarryChance, nullptr, nullptr},
+    {73, duz::Box::MaxRemarriages, nullptr, nullptr},
+    {104, duz::Box::MaleRemarryPct, "％", nullptr},
+    {135, duz::Box::FemaleRemarryPct, "％", nullptr},
+    {166, duz::Box::AdoptSonPct, nullptr, "（跡取りがいなくなった場合）"},
+    {197, duz::Box::AdoptDaughterPct, nullptr, "（跡取りがいなくなった場合）"},
+};
+
+}  // namespace
+
+TForm3::TForm3(std::int32_t surnameAvailable, QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("Form3"));
+  setWindowTitle(QStringLiteral("詳細設定"));
+  setModal(false);
+  setFont(dialog_font(11));
+  setFixedSize(446, 281);
+
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setGeometry(0, 0, 446, 281);
+
+  const duz::BoxTexts initial = duz::initial_box_texts(surnameAvailable);
+  const QFont small = dialog_font(9);
+
+  auto addColumn = [&](const auto& rows, int boxX, int labelX) {
+    const int labelW = boxX - 4 - labelX;
+    for (const Row& row : rows) {
+      const duz::BoxSpec& def = duz::spec_of(row.box);
+      auto* edit = new QLineEdit(Panel1);
+      edit->setObjectName(QString::fromUtf8(def.box));
+      edit->setGeometry(boxX, row.y, kBoxW, kBoxH);
+      edit->setText(QString::fromStdString(initial[static_cast<std::size_t>(row.box)]));
+      boxes_.insert(edit->objectName(), edit);
+
+      auto* label = new QLabel(QString::fromUtf8(def.caption), Panel1);
+      label->setGeometry(labelX, row.y, labelW, kBoxH);
+      label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      label->setBuddy(edit);
+
+      if (row.unit) {
+        auto* unit = new QLabel(QString::fromUtf8(row.unit), Panel1);
+        unit->setGeometry(boxX + kBoxW + 3, row.y, 16, kBoxH);
+        unit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      }
+      if (row.subCaption) {
+        auto* sub = new QLabel(QString::fromUtf8(row.subCaption), Panel1);
+        sub->setFont(small);
+        sub->setGeometry(labelX, row.y - 9, labelW, 11);
+        sub->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      }
+    }
+  };
+  addColumn(kLeftColumn, kLeftBoxX, 4);
+  addColumn(kRightColumn, kRightBoxX, kLeftBoxX + kBoxW + 3 + 16 + 2);
+}
+
+}  // namespace duz::views

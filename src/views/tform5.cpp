@@ -1,0 +1,55 @@
+#include "views/tform5.h"
+
+#include <QShowEvent>
+
+#include "views/fonts.h"
+
+namespace duz::views {
+
+TForm5::TForm5(duz::Store& store, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), store_(store) {
+  setObjectName(QStringLiteral("Form5"));
+  setFont(dialog_font(11));
+  setFixedSize(230, 118);
+
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  Panel1->setLineWidth(2);
+  Panel1->setGeometry(0, 0, 230, 118);
+
+  auto button = [&](const char* name, const char* text, int x) {
+    auto* b = new QPushButton(QString::fromUtf8(text), Panel1);
+    b->setObjectName(QString::fromUtf8(name));
+    b->setGeometry(x, 12, 73, 33);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+  };
+  Button1 = button("Button1", "処理中止", 28);
+  Button2 = button("Button2", "処理中断", 129);
+
+  auto label = [&](const char* name, const char* text, int x, int y, int w, Qt::Alignment align) {
+    auto* l = new QLabel(QString::fromUtf8(text), Panel1);
+    l->setObjectName(QString::fromUtf8(name));
+    l->setGeometry(x, y, w, 16);
+    l->setAlignment(align | Qt::AlignVCenter);
+    return l;
+  };
+  Label1 = label("Label1", "作成済み檀家数", 20, 60, 100, Qt::AlignLeft);
+  Label7 = label("Label7", "00000000", 120, 60, 90, Qt::AlignRight);
+  Label2 = label("Label2", "作成済み故人数", 20, 84, 100, Qt::AlignLeft);
+  Label11 = label("Label11", "000000000", 120, 84, 90, Qt::AlignRight);
+
+  store_.gen.AbortRequested = 0;
+  store_.gen.PauseRequested = 0;
+}
+
+void TForm5::showEvent(QShowEvent* event) {
+  if (QWidget* owner = parentWidget()) {
+    const QRect g = owner->frameGeometry();
+    move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
+  }
+  QWidget::showEvent(event);
+}
+
+}  // namespace duz::views

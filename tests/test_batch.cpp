@@ -1,0 +1,222 @@
+// The batch tool, run as a user runs it: options, exit status, the summary line and the files.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "dict_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class BatchTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/duz-batch-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Result run(const std::vector<std::string>& args) {
+    std::string cmd = quoted(std::string(DUZ_BIN_DIR) + "/duzavuru-batch");
+    for (const std::string& a : args) cmd += " " + quoted(a);
+    const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+    cmd += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
+    const int raw = std::system(cmd.c_str());
+    Result r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = read_all(out);
+    r.err = read_all(err);
+    return r;
+  }
+
+  fs::path dir_;
+};
+
+// Splits an RFC 4180 file into records of fields.
+std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows(1);
+  std::string field;
+  bool quoted_field = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted_field) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted_field = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted_field = true;
+    } else if (c == ',') {
+      rows.back().push_back(field);
+      field.clear();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      rows.back().push_back(field);
+      field.clear();
+      rows.emplace_back();
+      ++i;
+    } else {
+      field += c;
+    }
+  }
+  if (rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+const char* kPersonsHeader =
+    "index,house,name,sex,relation,remark,birth,death_age,death,kaimyou,married,marriage_age,home_house,away,"
+    "natal_house,went_to,natal_person";
+const char* kHousesHeader =
+    "index,surname,postal_code,phone,address2,occupation,district,category,remark,name_holder,main_house,"
+    "branch_count,intellect,wealth,strength,block_starts,block_ends,branch_depth,chart_mark";
+
+}  // namespace
+
+TEST_F(BatchTool, BadOptionsExitWithStatus2AndOneLine) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--frobnicate"},
+      {"--seed"},
+      {"--seed", "x1"},
+      {"--seed", "-3"},
+      {"--today", "2026-13-01"},
+      {"--today", "yesterday"},
+      {"--set", "NoSuchSetting=3"},
+      {"--set", "FounderHouseCount"},
+      {"--dict", (dir_ / "missing").string()},
+      {"--chart", "1"},
+      {"--chart", "0", "chart.txt"},
+      {"--out"},
+  };
+  for (const auto& args : bad) {
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_TRUE(r.out.empty()) << args[0];
+    ASSERT_FALSE(r.err.empty()) << args[0];
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  }
+  // The chart text is not part of the tool yet: a valid request says so.
+  const Result chart = run({"--chart", "1", (dir_ / "chart.txt").string()});
+  EXPECT_EQ(chart.status, 2);
+  EXPECT_NE(chart.err.find("not yet supported"), std::string::npos) << chart.err;
+  EXPECT_FALSE(fs::exists(dir_ / "chart.txt"));
+}
+
+TEST_F(BatchTool, SummaryAndFiles) {
+  const fs::path out = dir_ / "a";
+  const Result r = run({"--seed", "1", "--today", "2026-12-30", "--set", "FounderHouseCount=10", "--out", out.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.err.empty()) << r.err;
+  const std::regex summary(
+      R"(\{"houses":10,"persons":([0-9]+),"extinct":([0-9]+),"surviving":([0-9]+),"capacity_full":false,"seconds":[0-9]+\.[0-9]+\}\n)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(r.out, m, summary)) << r.out;
+  const std::size_t persons = std::stoul(m[1]);
+  EXPECT_GT(persons, 20u);
+
+  const auto P = parse_csv(read_all(out / "persons.csv"));
+  const auto H = parse_csv(read_all(out / "houses.csv"));
+  ASSERT_EQ(P.size(), persons + 1);
+  ASSERT_EQ(H.size(), 11u);
+  std::string header;
+  for (const std::string& f : P[0]) header += (header.empty() ? "" : ",") + f;
+  EXPECT_EQ(header, kPersonsHeader);
+  header.clear();
+  for (const std::string& f : H[0]) header += (header.empty() ? "" : ",") + f;
+  EXPECT_EQ(header, kHousesHeader);
+  for (const auto& row : P) ASSERT_EQ(row.size(), 17u);
+  for (const auto& row : H) ASSERT_EQ(row.size(), 19u);
+
+  const std::regex date("[0-9]{4}-[0-9]{2}-[0-9]{2}");
+  for (std::size_t i = 1; i < P.size(); ++i) {
+    EXPECT_EQ(P[i][0], std::to_string(i));
+    EXPECT_TRUE(std::regex_match(P[i][6], date)) << P[i][6];
+    EXPECT_TRUE(P[i][3] == "男" || P[i][3] == "女") << P[i][3];
+  }
+  // Every founding house holds its founder couple, the first block starting with the founder.
+  for (std::size_t h = 1; h < H.size(); ++h) {
+    EXPECT_EQ(H[h][8], "大本家");
+    const std::string& starts = H[h][15];
+    ASSERT_FALSE(starts.empty());
+    EXPECT_EQ(starts.back(), ',');
+    const std::size_t founder = std::stoul(starts);
+    EXPECT_EQ(P[founder][4], "初代");
+    EXPECT_EQ(P[founder][5], "先祖");
+    EXPECT_EQ(P[founder + 1][4], "初代の妻");
+    EXPECT_EQ(P[founder][1], std::to_string(h));
+  }
+  EXPECT_EQ(read_all(out / "persons.csv").rfind(std::string(kPersonsHeader) + "\r\n", 0), 0u);
+
+  // The same inputs give the same files, byte for byte.
+  const fs::path again = dir_ / "b";
+  ASSERT_EQ(run({"--seed", "1", "--today", "2026-12-30", "--set", "FounderHouseCount=10", "--out", again.string()}).status, 0);
+  EXPECT_EQ(read_all(out / "persons.csv"), read_all(again / "persons.csv"));
+  EXPECT_EQ(read_all(out / "houses.csv"), read_all(again / "houses.csv"));
+  const fs::path other = dir_ / "c";
+  ASSERT_EQ(run({"--seed", "2", "--today", "2026-12-30", "--set", "FounderHouseCount=10", "--out", other.string()}).status, 0);
+  EXPECT_NE(read_all(out / "persons.csv"), read_all(other / "persons.csv"));
+}
+
+TEST_F(BatchTool, SettingsGoThroughTheBoxRule) {
+  const Result bad_text = run({"--seed", "3", "--today", "2026-12-30", "--set", "FounderHouseCount=many"});
+  ASSERT_EQ(bad_text.status, 0) << bad_text.err;
+  EXPECT_EQ(bad_text.out.rfind("{\"houses\":10,", 0), 0u) << bad_text.out;  // the fallback
+  const Result three = run({"--seed", "3", "--today", "2026-12-30", "--set", "FounderHouseCount=5", "--set",
+                            "FounderHouseCount=3"});
+  ASSERT_EQ(three.status, 0) << three.err;
+  EXPECT_EQ(three.out.rfind("{\"houses\":3,", 0), 0u) << three.out;  // the last one typed counts
+}
+
+// Texts cut in the middle of a double-byte character reach the files with U+FFFD; a text with a
+// comma is quoted.
+TEST_F(BatchTool, TextsOfTheRecords) {
+  duz::test::TempDict dict;
+  dict.lines(1) = {"aあいうえおか"};  // 13 bytes: the surname field keeps 10, ending in half a character
+  dict.lines(20) = {"中野,北"};
+  const fs::path out = dir_ / "t";
+  const Result r = run({"--seed", "5", "--today", "2026-12-30", "--dict", dict.write().string(), "--set",
+                        "FounderHouseCount=2", "--out", out.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string houses = read_all(out / "houses.csv");
+  const auto H = parse_csv(houses);
+  ASSERT_EQ(H.size(), 3u);
+  EXPECT_EQ(H[1][1], "aあいうえ\xEF\xBF\xBD");
+  EXPECT_EQ(H[1][4].rfind("中野,北町", 0), 0u) << H[1][4];
+  EXPECT_NE(houses.find(",\"中野,北町"), std::string::npos);
+}
+
+TEST_F(BatchTool, MissingDictionaryFiles) {
+  fs::create_directories(dir_ / "empty");
+  const Result r = run({"--dict", (dir_ / "empty").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(r.err.empty());
+  EXPECT_TRUE(r.out.empty());
+}

@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "generation/natal.h"
+#include "scan_reference.h"
+
+using namespace duz;
+
+namespace {
+
+class Natal : public ::testing::Test {
+ protected:
+  std::unique_ptr<Store> fresh(uint64_t seed = 1) {
+    auto st = std::make_unique<Store>(200, 20);
+    st->Today = test::fixed_today();
+    st->rng.seed_with(seed);
+    st->HouseCount = 15;
+    return st;
+  }
+  static void name_house(Store& st, int32_t h, std::string_view surname, int32_t holder) {
+    st.Houses[static_cast<std::size_t>(h)].surname = sj(surname);
+    st.Houses[static_cast<std::size_t>(h)].name_holder = holder;
+  }
+  static int32_t add(Store& st, int32_t house, std::string_view name, Sex sex, std::string_view relation,
+                     std::string_view remark, TDateTime birth, uint8_t away = 0) {
+    const int32_t i = st.PersonCount++;
+    TDateRec2& p = st.Persons[i];
+    p.house = p.home_house = house;
+    p.name = sj(name);
+    p.sex = sex;
+    p.relation = sj(relation);
+    p.remark = sj(remark);
+    p.birth = birth;
+    p.away = away;
+    p.death_age = 70;
+    p.death = birth + 70 * 365;
+    p.kaimyou = sj("男4597");
+    p.married = birth + 20 * 365;
+    p.marriage_age = 20;
+    return i;
+  }
+  // A bride from another house, born on the given day, in house 5.
+  static int32_t bride(Store& st, TDateTime birth, std::string_view name = "松子") {
+    return add(st, 5, name, Sex::female, "次郎の妻", "他家から", birth);
+  }
+  // A daughter of house 12 who married out.
+  static int32_t daughter(Store& st, TDateTime birth, int32_t house = 12) {
+    return add(st, house, "花子", Sex::female, "太郎の長女", "他家へ嫁ぐ", birth, 1);
+  }
+  static void expect_unlinked(const Store& st, int32_t q, std::string_view name = "松子") {
+    EXPECT_EQ(st.Persons[q].name.view(), sj(name));
+    EXPECT_EQ(st.Persons[q].remark.view(), sj("他家から"));
+    EXPECT_EQ(st.Persons[q].natal_house, 0);
+    EXPECT_EQ(st.Persons[q].natal_person, 0);
+  }
+};
+
+TEST_F(Natal, BrideAndDaughterBecomeOnePerson) {
+  auto st = fresh();
+  const int32_t jirou = add(*st, 5, "次郎", Sex::male, "初代", "先祖", encode_date(1898, 4, 1));
+  const int32_t tarou = add(*st, 12, "太郎", Sex::male, "初代", "先祖", encode_date(1870, 4, 1));
+  name_house(*st, 5, "鈴木", jirou);
+  name_house(*st, 12, "山田", tarou);
+  const int32_t c = daughter(*st, encode_date(1900, 3, 10));
+  const int32_t q = bride(*st, encode_date(1900, 7, 1));
+  TDateRec2& b = st->Persons[q];
+  b.death = encode_date(1961, 2, 3);
+  b.death_age = 61;
+  b.kaimyou = sj("妙貞清静大姉");
+  b.married = encode_date(1919, 5, 5);
+  b.marriage_age = 19;
+
+  link_natal_houses(*st);
+
+  const TDateRec2& d = st->Persons[c];
+  EXPECT_EQ(b.name.view(), sj("花子"));
+  EXPECT_EQ(b.remark.view(), sj("(12)山田太郎家の太郎の長女で嫁に来た"));
+  EXPECT_EQ(d.remark.view(), sj("(5)鈴木次郎家の次郎の妻となる"));
+  EXPECT_EQ(b.relation.view(), sj("次郎の妻"));
+  EXPECT_EQ(d.relation.view(), sj("太郎の長女"));
+  EXPECT_EQ(b.natal_house, 12);
+  EXPECT_EQ(b.natal_person, c);
+  EXPECT_EQ(d.went_to, 5);
+  EXPECT_EQ(d.away, 0);
+  EXPECT_EQ(d.birth, b.birth);
+  EXPECT_EQ(d.death, b.death);
+  EXPECT_EQ(d.death_age, 61);
+  EXPECT_EQ(d.kaimyou.view(), sj("妙貞清静大姉"));
+  EXPECT_EQ(d.married, b.married);
+  EXPECT_EQ(d.marriage_age, 19);
+  EXPECT_EQ(d.natal_person, 0);
+  EXPECT_EQ(d.went_to, 5);
+}
+
+TEST_F(Natal, HusbandWhoNamesHisHouseCarriesHisNewName) {
+  auto st = fresh();
+  const int32_t tarou = add(*st, 12, "太郎", Sex::male, "初代", "先祖", encode_date(1870, 4, 1));
+  name_house(*st, 12, "山田", tarou);
+  const int32_t c = add(*st, 12, "一郎", Sex::male, "太郎の次男", "他家へ養子", encode_date(1901, 1, 5), 1);
+  const int32_t q = add(*st, 5, "権兵衛", Sex::male, "春子の夫", "他家から", encode_date(1900, 9, 9));
+  name_house(*st, 5, "鈴木", q);
+
+  link_natal_houses(*st);
+
+  EXPECT_EQ(st->Persons[q].name.view(), sj("一郎"));
+  EXPECT_EQ(st->Persons[q].remark.view(), sj("(12)山田太郎家の太郎の次男で養子に入る"));
+  EXPECT_EQ(st->Persons[c].remark.view(), sj("(5)鈴木一郎家の春子の夫になる"));
+  EXPECT_EQ(natal_house_text(*st, 5), sj("(5)鈴木一郎"));
+}
+
+TEST_F(Natal, FollowingRecordsTakeTheNewName) {
+  auto st = fresh();
+  name_house(*st, 12, "山田", 0);
+  add(*st, 12, "五右衛門", Sex::male, "太郎の次男", "他家へ養子", encode_date(1901, 1, 5), 1);
+  const int32_t q = add(*st, 5, "権兵衛", Sex::male, "春子の夫", "他家から", encode_date(1900, 9, 9));
+  const std::string kanji11 = "長男長女次男次女三男三";  // 11 characters
+  const std::string long_remark = "権兵衛の" + kanji11 + kanji11 + kanji11 + "長男長女次男次";  // 40 characters after の
+  struct Follow {
+    const char* relation;
+    const char* remark;
+    bool renamed;
+  };
+  const Follow follow[] = {
+      {"権兵衛の長男", "権兵衛の長男", true},
+      {"権兵衛", "権兵衛様", false},         // no "の"
+      {"権兵衛太の長男", "の長女", false},   // another name before "の"
+      {"次郎の妻", "他家から", false},
+  };
+  std::vector<int32_t> rows;
+  for (const Follow& f : follow) rows.push_back(add(*st, 5, "x", Sex::male, f.relation, f.remark, encode_date(1930, 1, 1)));
+  const int32_t cut_row = add(*st, 5, "x", Sex::male, "権兵衛の" + kanji11, long_remark, encode_date(1930, 1, 1));
+  while (st->PersonCount <= q + 22) add(*st, 5, "x", Sex::male, "権兵衛の長男", "家族", encode_date(1930, 1, 1));
+  const int32_t last_renamed = st->PersonCount - 1;
+  const int32_t beyond = add(*st, 5, "x", Sex::male, "権兵衛の長男", "家族", encode_date(1930, 1, 1));
+
+  link_natal_houses(*st);
+
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    SCOPED_TRACE(follow[r].relation);
+    const TDateRec2& p = st->Persons[rows[r]];
+    EXPECT_EQ(p.relation.view(), follow[r].renamed ? sj("五右衛門_の長男_") : sj(follow[r].relation));
+    EXPECT_EQ(p.remark.view(), follow[r].renamed ? sj("五右衛門_の長男_") : sj(follow[r].remark));
+  }
+  // 8 + 1 + 24 + 1 bytes cut to the 30 of a relation; 8 + 1 + 82 + 1 cut to the 90 of a remark.
+  EXPECT_EQ(st->Persons[cut_row].relation.view(), cut(sj("五右衛門_の" + kanji11 + "_"), 30));
+  EXPECT_EQ(st->Persons[cut_row].remark.view(), cut(sj("五右衛門_" + long_remark.substr(std::string("権兵衛").size()) + "_"), 90));
+  EXPECT_EQ(st->Persons[last_renamed].relation.view(), sj("五右衛門_の長男_"));
+  EXPECT_EQ(st->Persons[beyond].relation.view(), sj("権兵衛の長男")) << "23 records after the spouse";
+}
+
+TEST_F(Natal, SixMonthBoundsAreExcluded) {
+  struct Case {
+    Ymd bride;
+    Ymd candidate;
+    bool linked;
+  };
+  const Case cases[] = {
+      {{2000, 7, 1}, {2000, 1, 1}, false},  {{2000, 7, 1}, {2000, 1, 2}, true},
+      {{2000, 7, 1}, {2000, 12, 31}, true}, {{2000, 7, 1}, {2001, 1, 1}, false},
+      // Six months from 31 August end on the last day of February.
+      {{2000, 8, 31}, {2000, 2, 29}, false}, {{2000, 8, 31}, {2000, 3, 1}, true},
+      {{2000, 8, 31}, {2001, 2, 27}, true},  {{2000, 8, 31}, {2001, 2, 28}, false},
+      {{2001, 8, 31}, {2001, 2, 28}, false}, {{2001, 8, 31}, {2001, 3, 1}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(iso_date(encode_date(c.bride.year, c.bride.month, c.bride.day)) + " / " +
+                 iso_date(encode_date(c.candidate.year, c.candidate.month, c.candidate.day)));
+    auto st = fresh();
+    const int32_t d = daughter(*st, encode_date(c.candidate.year, c.candidate.month, c.candidate.day));
+    const int32_t q = bride(*st, encode_date(c.bride.year, c.bride.month, c.bride.day));
+    make_jikka(*st, q, Sex::female, st->Persons[q].birth);
+    if (c.linked) {
+      EXPECT_EQ(st->Persons[q].natal_person, d);
+      EXPECT_EQ(st->Persons[d].away, 0);
+    } else {
+      expect_unlinked(*st, q);
+      EXPECT_EQ(st->Persons[d].away, 1);
+      EXPECT_EQ(st->Persons[d].remark.view(), sj("他家へ嫁ぐ"));
+    }
+  }
+}
+
+TEST_F(Natal, OnlyFreeRecordsOfTheSameSexFromAnotherHouse) {
+  const TDateTime born = encode_date(1950, 5, 5);
+  for (uint64_t seed = 1; seed <= 30; ++seed) {
+    auto st = fresh(seed);
+    const int32_t own_house = daughter(*st, born, 5);
+    add(*st, 12, "一郎", Sex::male, "太郎の長男", "他家へ養子", born, 1);
+    add(*st, 12, "花子", Sex::female, "太郎の次女", "家族", born, 0);
+    const int32_t q = bride(*st, born);
+    for (int i = 0; i < 10; ++i) add(*st, 7, "x", Sex::male, "y", "家族", born);
+    const int32_t other = daughter(*st, born, 9);
+    link_natal_houses(*st);
+    EXPECT_EQ(st->Persons[q].natal_person, other) << "seed " << seed;
+    EXPECT_EQ(st->Persons[own_house].away, 1);
+
+    // Without the record of house 9 nothing fits.
+    auto alone = fresh(seed);
+    daughter(*alone, born, 5);
+    add(*alone, 12, "一郎", Sex::male, "太郎の長男", "他家へ養子", born, 1);
+    const int32_t q2 = bride(*alone, born);
+    link_natal_houses(*alone);
+    expect_unlinked(*alone, q2);
+  }
+}
+
+TEST_F(Natal, WhoIsLinked) {
+  const TDateTime born = encode_date(1950, 5, 5);
+  auto st = fresh();
+  const int32_t founder_wife = add(*st, 5, "松子", Sex::female, "初代の妻", "先祖", born);
+  const int32_t widow = add(*st, 6, "梅子", Sex::female, "次郎の妻", "死別", born);
+  const int32_t husband = add(*st, 7, "権兵衛", Sex::male, "春子の夫", "他家から", born);
+  for (int i = 0; i < 3; ++i) daughter(*st, born, 12);
+  add(*st, 12, "一郎", Sex::male, "太郎の長男", "他家へ養子", born, 1);
+  link_natal_houses(*st);
+  EXPECT_NE(st->Persons[founder_wife].natal_person, 0);
+  EXPECT_EQ(st->Persons[widow].natal_person, 0);
+  EXPECT_EQ(st->Persons[widow].remark.view(), sj("死別"));
+  EXPECT_NE(st->Persons[husband].natal_person, 0);
+}
+
+TEST_F(Natal, TwoBridesCompeteForOneDaughter) {
+  for (uint64_t seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    for (bool second_daughter : {false, true}) {
+      auto st = fresh(seed);
+      const int32_t first = bride(*st, encode_date(1900, 1, 1));
+      const int32_t second = add(*st, 6, "梅子", Sex::female, "三郎の妻", "他家から", encode_date(1900, 9, 1));
+      const int32_t shared = daughter(*st, encode_date(1900, 5, 1));
+      // Fits the second bride only.
+      const int32_t late = second_daughter ? daughter(*st, encode_date(1900, 12, 1), 13) : 0;
+      link_natal_houses(*st);
+      EXPECT_EQ(st->Persons[first].natal_person, shared);
+      if (second_daughter) {
+        EXPECT_EQ(st->Persons[second].natal_person, late);
+      } else {
+        expect_unlinked(*st, second, "梅子");
+      }
+    }
+  }
+}
+
+TEST_F(Natal, ScanStartsAtTheDrawnIndexAndWrapsRound) {
+  // Persons 1 … 60: the bride at 1, the others of the family; candidates placed round the drawn
+  // start s show the order s … PersonCount − 1, then 1 … s − 1.
+  constexpr int32_t kPersons = 60;
+  const TDateTime born = encode_date(1950, 5, 5);
+  int checked = 0;
+  for (uint64_t seed = 1; checked < 12 && seed < 500; ++seed) {
+    Rng predict = fresh(seed)->rng;
+    const int32_t s = predict.R(kPersons);  // PersonCount − 1 = kPersons
+    if (s < 4 || s > kPersons - 2) continue;
+    ++checked;
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", s = " + std::to_string(s));
+    auto run = [&](std::vector<int32_t> candidates) {
+      auto st = fresh(seed);
+      bride(*st, born);
+      while (st->PersonCount <= kPersons) add(*st, 7, "x", Sex::female, "y", "家族", born);
+      for (int32_t c : candidates) {
+        st->Persons[c].away = 1;
+        st->Persons[c].home_house = 12;
+      }
+      link_natal_houses(*st);
+      return st->Persons[1].natal_person;
+    };
+    EXPECT_EQ(run({s - 1}), s - 1);
+    EXPECT_EQ(run({kPersons}), kPersons);
+    EXPECT_EQ(run({s - 1, kPersons}), kPersons);
+    EXPECT_EQ(run({s - 1, s}), s);
+    EXPECT_EQ(run({2, s - 1}), 2);
+    EXPECT_EQ(run({s + 1, s - 1, 2}), s + 1);
+  }
+  EXPECT_EQ(checked, 12);
+}
+
+TEST_F(Natal, RecordsMatchedAsCandidatesAreNotLinkedThemselves) {
+  // The second spouse also left her own house; matched by the first, her remark is no longer
+  // "他家から" when the pass reaches her.
+  auto st = fresh();
+  const int32_t q = bride(*st, encode_date(1900, 1, 1));
+  const int32_t x = add(*st, 6, "梅子", Sex::female, "三郎の妻", "他家から", encode_date(1900, 2, 1), 1);
+  const int32_t y = daughter(*st, encode_date(1900, 12, 1));  // fits x only
+  link_natal_houses(*st);
+  EXPECT_EQ(st->Persons[q].natal_person, x);
+  EXPECT_EQ(st->Persons[x].natal_person, 0);
+  EXPECT_EQ(st->Persons[y].away, 1);
+}
+
+// The pass with an index of the given bucket width.
+void indexed_pass(Store& st, double bucket_days) {
+  NatalIndex index(st, bucket_days);
+  for (int32_t k = 1; k < st.PersonCount; ++k) {
+    const TDateRec2& p = st.Persons[k];
+    if (p.remark.view() == sj("他家から") || p.relation.view() == sj("初代の妻")) make_jikka(st, index, k, p.sex, p.birth);
+  }
+}
+
+TEST(NatalLinks, SameAsTheCyclicScanOnRandomStores) {
+  int links = 0, widened = 0;
+  const double widths[] = {NatalIndex::kDefaultBucketDays, 1, 61, 400, 1e6};
+  for (uint64_t seed = 1; seed <= 300; ++seed) {
+    const double width = seed <= 200 ? widths[0] : widths[seed % 5];
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", bucket days " + std::to_string(width));
+    test::SampleShape shape;
+    shape.persons = 100 + static_cast<int32_t>(seed % 5) * 60;
+    shape.houses = 3 + static_cast<int32_t>(seed % 8) * 3;
+    const int32_t spreads[] = {200, 3 * 365, 30 * 365};
+    shape.birth_spread_days = spreads[seed % 3];
+    shape.away_percent = 15 + static_cast<int>(seed % 4) * 15;
+    shape.far_dates = seed % 7 == 0;
+    auto a = test::random_store(seed, shape);
+    auto b = test::random_store(seed, shape);
+    // Candidates born so far apart that buckets of the asked width would number a hundred
+    // thousand or more (for a few hundred candidates) widen the buckets.
+    TDateTime first = 1e300, last = -1e300;
+    for (int32_t i = 1; i < b->PersonCount; ++i)
+      if (b->Persons[i].away == 1) {
+        first = std::min(first, b->Persons[i].birth);
+        last = std::max(last, b->Persons[i].birth);
+      }
+    if ((last - first) / width > 100'000) {
+      ++widened;
+      EXPECT_GT(NatalIndex(*b, width).bucket_days(), width);
+    }
+    if (width == widths[0])
+      link_natal_houses(*a);
+    else
+      indexed_pass(*a, width);
+    test::reference_natal_pass(*b);
+    for (int32_t i = 1; i < a->PersonCount; ++i) {
+      test::expect_same_person(a->Persons[i], b->Persons[i], i);
+      links += a->Persons[i].natal_person != 0;
+    }
+    EXPECT_EQ(a->R(1 << 30), b->R(1 << 30)) << "a different number of draws";
+  }
+  EXPECT_GT(links, 3000);
+  EXPECT_GT(widened, 10);
+}
+
+}  // namespace
