@@ -224,9 +224,11 @@ void BM_NatalQueries(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(incoming.size()), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_NatalQueries)->Arg(0)->Arg(16)->Arg(61)->Arg(91)->Arg(122)->Arg(183)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// Argument: bucket days (0: the default).
+BENCHMARK(BM_NatalQueries)->Arg(0)->Arg(32)->Arg(61)->Arg(183)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The whole pass from the same starting table each time: the table is restored between runs.
+// The whole pass from the same starting table each time: the table is restored between runs
+// (outside the timing).
 void natal_pass(benchmark::State& state, double bucket_days) {
   Store& s = full_store();
   const auto records = static_cast<std::size_t>(s.PersonCount);
@@ -263,7 +265,7 @@ void BM_NatalPass(benchmark::State& state) { natal_pass(state, NatalIndex::kDefa
 BENCHMARK(BM_NatalPass)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_NatalPassBucketDays(benchmark::State& state) { natal_pass(state, static_cast<double>(state.range(0))); }
-BENCHMARK(BM_NatalPassBucketDays)->Arg(32)->Arg(61)->Arg(122)->Arg(183)->Arg(365)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_NatalPassBucketDays)->Arg(32)->Arg(61)->Arg(183)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

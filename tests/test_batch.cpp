@@ -136,16 +136,18 @@ TEST_F(BatchTool, SummaryAndFiles) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.err.empty()) << r.err;
   const std::regex summary(
-      R"(\{"houses":10,"persons":([0-9]+),"extinct":([0-9]+),"surviving":([0-9]+),"capacity_full":false,"seconds":[0-9]+\.[0-9]+\}\n)");
+      R"(\{"houses":([0-9]+),"persons":([0-9]+),"extinct":([0-9]+),"surviving":([0-9]+),"capacity_full":false,"seconds":[0-9]+\.[0-9]+\}\n)");
   std::smatch m;
   ASSERT_TRUE(std::regex_match(r.out, m, summary)) << r.out;
-  const std::size_t persons = std::stoul(m[1]);
+  const std::size_t houses = std::stoul(m[1]), persons = std::stoul(m[2]);
+  EXPECT_GT(houses, 10u);  // the founding houses and their branch houses
   EXPECT_GT(persons, 20u);
+  EXPECT_EQ(std::stoul(m[3]) + std::stoul(m[4]), houses);
 
   const auto P = parse_csv(read_all(out / "persons.csv"));
   const auto H = parse_csv(read_all(out / "houses.csv"));
   ASSERT_EQ(P.size(), persons + 1);
-  ASSERT_EQ(H.size(), 11u);
+  ASSERT_EQ(H.size(), houses + 1);
   std::string header;
   for (const std::string& f : P[0]) header += (header.empty() ? "" : ",") + f;
   EXPECT_EQ(header, kPersonsHeader);
@@ -161,8 +163,14 @@ TEST_F(BatchTool, SummaryAndFiles) {
     EXPECT_TRUE(std::regex_match(P[i][6], date)) << P[i][6];
     EXPECT_TRUE(P[i][3] == "男" || P[i][3] == "女") << P[i][3];
   }
-  // Every founding house holds its founder couple, the first block starting with the founder.
-  for (std::size_t h = 1; h < H.size(); ++h) {
+  // Every founding house holds its founder couple, the first block starting with the founder; the
+  // branch houses follow them.
+  for (std::size_t h = 11; h < H.size(); ++h) {
+    EXPECT_EQ(H[h][8], "本家");
+    EXPECT_GE(std::stoul(H[h][10]), 1u);
+    EXPECT_LT(std::stoul(H[h][10]), h);
+  }
+  for (std::size_t h = 1; h <= 10; ++h) {
     EXPECT_EQ(H[h][8], "大本家");
     const std::string& starts = H[h][15];
     ASSERT_FALSE(starts.empty());
@@ -186,13 +194,19 @@ TEST_F(BatchTool, SummaryAndFiles) {
 }
 
 TEST_F(BatchTool, SettingsGoThroughTheBoxRule) {
-  const Result bad_text = run({"--seed", "3", "--today", "2026-12-30", "--set", "FounderHouseCount=many"});
+  auto founding_houses = [&](const fs::path& out) {
+    std::size_t n = 0;
+    for (const auto& row : parse_csv(read_all(out / "houses.csv"))) n += row.size() > 8 && row[8] == "大本家";
+    return n;
+  };
+  const Result bad_text =
+      run({"--seed", "3", "--today", "2026-12-30", "--set", "FounderHouseCount=many", "--out", (dir_ / "m").string()});
   ASSERT_EQ(bad_text.status, 0) << bad_text.err;
-  EXPECT_EQ(bad_text.out.rfind("{\"houses\":10,", 0), 0u) << bad_text.out;  // the fallback
+  EXPECT_EQ(founding_houses(dir_ / "m"), 10u);  // the fallback
   const Result three = run({"--seed", "3", "--today", "2026-12-30", "--set", "FounderHouseCount=5", "--set",
-                            "FounderHouseCount=3"});
+                            "FounderHouseCount=3", "--out", (dir_ / "t").string()});
   ASSERT_EQ(three.status, 0) << three.err;
-  EXPECT_EQ(three.out.rfind("{\"houses\":3,", 0), 0u) << three.out;  // the last one typed counts
+  EXPECT_EQ(founding_houses(dir_ / "t"), 3u);  // the last one typed counts
 }
 
 // Texts cut in the middle of a double-byte character reach the files with U+FFFD; a text with a
@@ -207,7 +221,7 @@ TEST_F(BatchTool, TextsOfTheRecords) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string houses = read_all(out / "houses.csv");
   const auto H = parse_csv(houses);
-  ASSERT_EQ(H.size(), 3u);
+  ASSERT_GE(H.size(), 3u);
   EXPECT_EQ(H[1][1], "aあいうえ\xEF\xBF\xBD");
   EXPECT_EQ(H[1][4].rfind("中野,北町", 0), 0u) << H[1][4];
   EXPECT_NE(houses.find(",\"中野,北町"), std::string::npos);

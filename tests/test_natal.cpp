@@ -152,6 +152,19 @@ TEST_F(Natal, FollowingRecordsTakeTheNewName) {
   EXPECT_EQ(st->Persons[beyond].relation.view(), sj("権兵衛の長男")) << "23 records after the spouse";
 }
 
+TEST_F(Natal, TheNoIsFoundCharacterByCharacter) {
+  // モ ends in the byte 0x82 and the half-width ﾌ is the byte 0xCC: together the bytes of "の", but
+  // no "の" character. The first "の" of モﾌの長男 follows the whole name.
+  ASSERT_EQ(sj("モﾌ"), std::string("\x83\x82\xCC"));
+  auto st = fresh();
+  name_house(*st, 12, "山田", 0);
+  add(*st, 12, "五郎", Sex::male, "太郎の五男", "他家へ養子", encode_date(1901, 1, 5), 1);
+  add(*st, 5, "モﾌ", Sex::male, "春子の夫", "他家から", encode_date(1900, 9, 9));
+  const int32_t child = add(*st, 5, "x", Sex::male, "モﾌの長男", "家族", encode_date(1930, 1, 1));
+  link_natal_houses(*st);
+  EXPECT_EQ(st->Persons[child].relation.view(), sj("五郎_の長男_"));
+}
+
 TEST_F(Natal, SixMonthBoundsAreExcluded) {
   struct Case {
     Ymd bride;

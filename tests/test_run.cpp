@@ -39,7 +39,8 @@ std::string ordinal(const Store& s, bool son, int32_t n) {
   return u(son ? words::son_ordinal(s, n, scratch) : words::daughter_ordinal(s, n, scratch));
 }
 
-// Checks every house of a finished founding stage; returns what it saw.
+// Checks every house of a finished founding stage (before branch houses, posthumous names and
+// natal links rewrite records); returns what it saw.
 Seen check_sample(const Store& s) {
   Seen seen;
   const PersonTable& P = s.Persons;
@@ -249,12 +250,10 @@ Seen check_sample(const Store& s) {
 
 Seen run_and_check(uint64_t seed, std::initializer_list<BoxSetting> typed) {
   auto s = make_store(600'000, 3'000);
-  BoxTexts boxes = boxes_with(*s, typed);
-  FixedClock clock(s->Today, seed);
+  start_run(*s, seed, typed);
   RunHost host;
-  const RunOutcome out = create_sample(*s, host, boxes, clock);
-  EXPECT_TRUE(out.founding_complete);
-  EXPECT_FALSE(out.capacity_full);
+  EXPECT_TRUE(founding_stage(*s, host));
+  EXPECT_FALSE(host.table_became_full);
   EXPECT_EQ(s->HouseCount, s->settings.FounderHouseCount);
   return check_sample(*s);
 }
@@ -305,10 +304,9 @@ TEST(WholeRun, EveryKindOfBlock) {
 TEST(WholeRun, SmallNameLists) {
   duz::test::TempDict dict;
   auto s = make_store(600'000, 3'000, dict.write());
-  BoxTexts boxes = boxes_with(*s, {{Box::FounderHouseCount, "8"}, {Box::StartYear, "1800"}});
-  FixedClock clock(s->Today, 5);
+  start_run(*s, 5, {{Box::FounderHouseCount, "8"}, {Box::StartYear, "1800"}});
   RunHost host;
-  create_sample(*s, host, boxes, clock);
+  founding_stage(*s, host);
   const Seen seen = check_sample(*s);
   EXPECT_GT(seen.same_names, 0);
 }
@@ -340,20 +338,28 @@ TEST(CreateSample, WritesTheValuesInEffectBackAndClearsNatalLinks) {
   RunHost host;
   const RunOutcome out = create_sample(*s, host, boxes, clock);
   EXPECT_TRUE(out.founding_complete);
-  EXPECT_FALSE(out.survival_counted);  // the extinction check is not part of the run yet
+  EXPECT_EQ(out.extinct + out.surviving, s->HouseCount);
   EXPECT_EQ(boxes[static_cast<std::size_t>(Box::FounderHouseCount)], "10");
   EXPECT_EQ(boxes[static_cast<std::size_t>(Box::SurnameLimit)], "91");
-  EXPECT_EQ(s->HouseCount, 10);
-  // Surnames come from the first 90 of the list.
-  for (int32_t h = 1; h <= 10; ++h) {
+  EXPECT_GE(s->HouseCount, 10);
+  EXPECT_EQ(s->Houses[11].main_house > 0 || s->HouseCount == 10, true);  // founding houses come first
+  // Surnames come from the first 90 of the list, and branch houses keep their main house's.
+  for (int32_t h = 1; h <= s->HouseCount; ++h) {
     bool listed = false;
     for (int32_t k = 0; k < 90; ++k) listed |= s->Houses[static_cast<std::size_t>(h)].surname == s->dict.Surnames[static_cast<std::size_t>(k)].view();
     EXPECT_TRUE(listed) << h;
   }
+  // Every link left is one the run made: the incoming person and its natal record name each other.
   for (int32_t i = 1; i < s->PersonCount; ++i) {
-    EXPECT_EQ(s->Persons[i].natal_house, 0);
-    EXPECT_EQ(s->Persons[i].went_to, 0);
-    EXPECT_EQ(s->Persons[i].natal_person, 0);
+    const TDateRec2& p = s->Persons[i];
+    if (p.natal_person == 0) {
+      EXPECT_EQ(p.natal_house, 0) << i;
+      continue;
+    }
+    const TDateRec2& c = s->Persons[p.natal_person];
+    EXPECT_EQ(p.natal_house, c.home_house) << i;
+    EXPECT_EQ(c.went_to, p.home_house) << i;
+    EXPECT_EQ(c.birth, p.birth) << i;
   }
 }
 
@@ -373,7 +379,7 @@ TEST(CreateSample, FullTableSkipsTheBranchStage) {
   // The next run on the same store starts afresh.
   auto fresh = make_store(500, 100);
   for (Store* t : {s.get(), fresh.get()}) {
-    BoxTexts b = boxes_with(*t, {{Box::FounderHouseCount, "3"}});
+    BoxTexts b = boxes_with(*t, {{Box::FounderHouseCount, "3"}, {Box::StartYear, "1960"}});
     FixedClock c(t->Today, 9);
     RunHost h;
     const RunOutcome o = create_sample(*t, h, b, c);

@@ -189,8 +189,12 @@ void kai_saku(Store& store) {
     store.get_st_ed(h);
     int32_t n = 0;
     while (n < kNamedBlocks && store.BlockTable[static_cast<std::size_t>(n + 1)].first > 0) ++n;
+    const TDateRec& house = store.Houses[static_cast<std::size_t>(h)];
+    // A block without an end of its own is still open: it lists its couple only. (Past the ends'
+    // mark BlockTable holds what an earlier house left, which must not be read as this house's.)
+    for (auto b = static_cast<int32_t>(house.block_ends.size()) + 2; b <= n; ++b)
+      store.BlockTable[static_cast<std::size_t>(b)].last = -1;
     if (n > 0) {
-      const TDateRec& house = store.Houses[static_cast<std::size_t>(h)];
       make_kaimyou(store, parts, n, house.intellect, house.wealth, house.strength);
     }
   }

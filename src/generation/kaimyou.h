@@ -46,6 +46,14 @@ void kai_saku(Store& store);
 // the given standing. The draws of a house, in order: the rank eligibility (only for a score sum
 // over 250), the couple title choice, then block by block the couple's characters, and per child
 // the rank decay (while still eligible) and the child's characters.
+//
+// A character is redrawn while it repeats one it must differ from (the body's earlier characters,
+// the prefix's first). When the dictionary holds no character that differs from all of them, the
+// character is left out without a draw: a body shorter than four (or three) characters, a prefix
+// of one character and "院", no character at all from an empty dictionary. With dictionaries that
+// hold enough different characters this never happens and the draws are those of the plain loops.
+//
+// A repeat record ("々") in the first block has no earlier record to copy and keeps its text.
 void make_kaimyou(Store& store, const PosthumousParts& parts, int32_t n, int32_t intellect, int32_t wealth,
                   int32_t strength);
 void make_kaimyou(Store& store, int32_t n, int32_t intellect, int32_t wealth, int32_t strength);

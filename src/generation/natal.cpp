@@ -215,7 +215,7 @@ const NatalIndex::Entry* NatalIndex::first_at_or_after(const Entry* begin, const
   } else {
     hi = guess;
     for (std::ptrdiff_t step = 1; lo < hi; step *= 2) {
-      const std::ptrdiff_t probe = std::max(hi - step, std::ptrdiff_t{1});
+      const std::ptrdiff_t probe = std::max(hi - step, std::ptrdiff_t{0});
       if (begin[probe].person < from) {
         lo = probe + 1;
         break;

@@ -1,40 +1,60 @@
 #include "generation/run.h"
 
+#include "generation/branches.h"
+#include "generation/extinction.h"
 #include "generation/founding.h"
+#include "generation/kaimyou.h"
+#include "generation/natal.h"
 
 namespace duz {
 namespace {
 
-// Steps of the run that are not part of the program yet. Each is called where it belongs, so that
-// adding one is a change of its body here and nothing else.
-
-// Branch stage: every person marked "分家" or "独立" from BranchCursor on founds a branch house.
-void branch_stage_not_built_yet(Store&, RunHost&) {}
-
-// End of the branch stage: branch counts, the extinct and surviving lines (sets
-// outcome.survival_counted, extinct and surviving).
-void end_of_stage_not_built_yet(Store&, RunOutcome&) {}
-
-// Posthumous names for every person of every house.
-void posthumous_names_not_built_yet(Store&) {}
-
-// Natal-house links for every person who came from another house.
-void natal_links_not_built_yet(Store&) {}
+// Branch counts are made at the end of a run only for samples below this many houses; larger ones
+// are counted on demand.
+constexpr int32_t kAutoCountHouses = 10'000;
 
 }  // namespace
+
+void end_bunnkke(Store& s, RunHost& host, RunOutcome& outcome) {
+  const bool paused = s.gen.PauseRequested != 0;
+  outcome.paused = paused;
+  if (!paused) {
+    host.stage_ended(s.PersonCount < s.person_capacity());
+    if (s.HouseCount < kAutoCountHouses) make_bunnke_suu(s, 1);
+  }
+  const SurvivalCount survival = ck_dannzetu(s);
+  outcome.extinct = survival.extinct;
+  outcome.surviving = survival.surviving;
+  host.results_ready(survival);
+}
+
+void resume_branch_stage(Store& s, RunHost& host, RunOutcome& outcome) {
+  make_bunnkke(s, host);
+  end_bunnkke(s, host, outcome);
+  outcome.capacity_full = outcome.capacity_full || host.table_became_full;
+}
 
 RunOutcome make_sample(Store& s, RunHost& host, BoxTexts& boxes, Clock& clock) {
   RunOutcome outcome;
   host.table_became_full = false;
   make_shoki(s, boxes, clock);
+  host.settings_in_effect(boxes);
+  s.gen.BranchProgress = 0;
+  host.progress(0);
+  host.stage_starts();
   outcome.founding_complete = founding_stage(s, host);
   if (outcome.founding_complete) {
     s.gen.BranchCursor = 1;
     s.gen.AbortRequested = 0;
     s.gen.PauseRequested = 0;
-    branch_stage_not_built_yet(s, host);
-    end_of_stage_not_built_yet(s, outcome);
+    host.branch_stage_starts();
+    resume_branch_stage(s, host, outcome);
+  } else {
+    const SurvivalCount survival = ck_dannzetu(s);
+    outcome.extinct = survival.extinct;
+    outcome.surviving = survival.surviving;
   }
+  if (s.gen.PauseRequested == 0) host.run_window_closes();
   outcome.capacity_full = host.table_became_full;
   return outcome;
 }
@@ -48,9 +68,8 @@ RunOutcome create_sample(Store& s, RunHost& host, BoxTexts& boxes, Clock& clock)
     p.natal_person = 0;
   }
   RunOutcome outcome = make_sample(s, host, boxes, clock);
-  posthumous_names_not_built_yet(s);
-  natal_links_not_built_yet(s);
-  outcome.capacity_full = host.table_became_full;
+  kai_saku(s);
+  link_natal_houses(s);
   return outcome;
 }
 

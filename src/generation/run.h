@@ -1,5 +1,5 @@
 // The create-sample operation: one complete generation run, as the "ｻﾝﾌﾟﾙ作成" button and the
-// batch tool start it.
+// batch tool start it, and the end of its branch stage.
 #pragma once
 
 #include <cstdint>
@@ -16,22 +16,31 @@ struct RunOutcome {
   bool capacity_full = false;
   // The founding stage made every founding house; when it did not, the branch stage was skipped.
   bool founding_complete = false;
-  // Extinct and surviving lines; counted only once the extinction check is part of the run.
-  bool survival_counted = false;
+  // The branch stage ended on a pause request; resume_branch_stage goes on with it.
+  bool paused = false;
+  // Extinct and surviving lines as the end of the stage counted them (after a full table in the
+  // founding stage, counted at the same point for the outcome only).
   int32_t extinct = 0;
   int32_t surviving = 0;
 };
 
-// Runs the create-sample operation on the store: clears the natal links of the previous sample,
-// then make_sample. `boxes` are the texts of the 17 settings boxes (read by make_shoki and written
-// back with the values in effect); `clock` gives the generator's seed. Today is the store's.
-//
-// What exists of the operation today: make_shoki and the founding stage. The branch stage, the
-// end-of-stage checks, posthumous names and natal links have their places in run.cpp.
+// The create-sample operation: clears the natal links of the previous sample, make_sample, then
+// the posthumous names and the natal-house links of every person made. `boxes` are the texts of
+// the 17 settings boxes (read by make_shoki and written back with the values in effect; the host
+// hears of them through settings_in_effect); `clock` gives the generator's seed. Today is the
+// store's.
 RunOutcome create_sample(Store& s, RunHost& host, BoxTexts& boxes, Clock& clock);
 
-// Both stages of a run: make_shoki, the founding stage and, when the founding stage was complete,
-// the branch stage, then the end-of-stage checks.
+// Both stages of a run: make_shoki, the founding stage and, when it was complete, the branch stage,
+// which ends with end_bunnkke.
 RunOutcome make_sample(Store& s, RunHost& host, BoxTexts& boxes, Clock& clock);
+
+// The branch stage from BranchCursor, then end_bunnkke: the start of a run's branch stage and the
+// popup's resume both go through here.
+void resume_branch_stage(Store& s, RunHost& host, RunOutcome& outcome);
+
+// The end of a branch stage, however it ended: the window's state (through the host), the branch
+// counts of a sample below 10 000 houses, and the extinct and surviving lines.
+void end_bunnkke(Store& s, RunHost& host, RunOutcome& outcome);
 
 }  // namespace duz

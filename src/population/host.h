@@ -2,7 +2,11 @@
 // windows; the batch tool and the tests use the quiet default.
 #pragma once
 
+#include "population/settings.h"
+
 namespace duz {
+
+struct SurvivalCount;
 
 class RunHost {
  public:
@@ -19,6 +23,20 @@ class RunHost {
   virtual void progress(int /*position*/) {}
   // Every 10 000 branch houses: the popup's counters of houses and persons made so far.
   virtual void progress_counters(int /*houses*/, int /*persons*/) {}
+
+  // The settings were read; `boxes` holds the values in effect, to be shown in the boxes.
+  virtual void settings_in_effect(const BoxTexts& /*boxes*/) {}
+  // The window enters its busy state for a stage (also before a resumed branch stage).
+  virtual void stage_starts() {}
+  // The branch stage begins: the progress popup appears with its pause button.
+  virtual void branch_stage_starts() {}
+  // A branch stage ended without a pause: the window is enabled again; `restore_caption` is false
+  // after a full person table, when the create-sample button keeps "メモリオーバー".
+  virtual void stage_ended(bool /*restore_caption*/) {}
+  // The end of a branch stage, paused or not: the lists and counters show the sample as it stands.
+  virtual void results_ready(const SurvivalCount& /*survival*/) {}
+  // The run is over and no pause is pending: the popup and the run's progress bar go away.
+  virtual void run_window_closes() {}
 
   bool table_became_full = false;
 };
