@@ -1,10 +1,10 @@
 // The three end-of-run steps on a full person table: posthumous names (kai_saku), the natal-link
 // pass and the survival check (ck_dannzetu), reported as persons per second.
 //
-// The store is synthetic but shaped like a generated one: houses of about eleven persons in
+// The store is synthetic but shaped like a generated one: houses of about thirteen persons in
 // generation blocks (a couple and its children; the heir heads the next block with a spouse from
 // another house), births from 1500 to the present, denser towards the present; about one person
-// in six married in, about one child in three left the house.
+// in five married in (1.05 million), one in seven left the house (0.76 million candidates).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

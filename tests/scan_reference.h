@@ -1,4 +1,4 @@
-// Plain transcriptions of the end-of-run steps as nested scans over the tables, and a builder of
+// The end-of-run steps written the plain way, as nested scans over the tables, and a builder of
 // small random stores to compare the indexed versions against them.
 #pragma once
 

@@ -260,6 +260,26 @@ TEST_F(Kaimyou, OnlyTheFirst21BlocksAreNamed) {
     }
 }
 
+TEST_F(Kaimyou, OpenBlocksNameOnlyTheirCouple) {
+  // A block never closed (the table ran full) has no last index: its couple is named, its
+  // children keep their texts, also where BlockTable still holds a last index of an earlier house.
+  auto st = store(3);
+  st->HouseCount = 2;
+  for (int32_t i = 1; i <= 26; ++i) add(*st, i % 2 ? Sex::male : Sex::female, 50);
+  // House 2: persons 1 … 15 in three blocks of five, only the first closed.
+  st->Houses[2].block_starts = {1, 6, 11};
+  st->Houses[2].block_ends = {5};
+  // House 1, named first: persons 16 … 26, its third block ending at 26.
+  st->Houses[1].block_starts = {16, 18, 20};
+  st->Houses[1].block_ends = {17, 19, 26};
+  kai_saku(*st);
+  for (int32_t i = 1; i <= 15; ++i) {
+    const bool couple = (i - 1) % 5 < 2;
+    SCOPED_TRACE("person " + std::to_string(i));
+    EXPECT_EQ(st->Persons[i].kaimyou.view() != sj("seed"), i <= 5 || couple);
+  }
+}
+
 TEST_F(Kaimyou, PoorDictionariesEndTheirDraws) {
   // Two male adult characters for a four-character body, no female adult or infant-boy character
   // at all (weights 0 or no lines), and a male second-character dictionary holding only the

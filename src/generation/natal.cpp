@@ -61,7 +61,8 @@ std::size_t find_no(std::string_view s) {
 template <std::size_t N>
 void rename_in(SjisText<N>& text, std::string_view old_name, std::string_view new_name) {
   const std::string_view s = text.view();
-  if (s.substr(0, old_name.size()) != old_name || find_no(s) != old_name.size()) return;
+  if (s.size() <= old_name.size() || (!old_name.empty() && s[0] != old_name[0])) return;
+  if (s.compare(0, old_name.size(), old_name) != 0 || find_no(s) != old_name.size()) return;
   TextBuf t;
   t << new_name << "_" << s.substr(old_name.size()) << "_";
   text = t.view();
@@ -148,7 +149,6 @@ NatalIndex::NatalIndex(const Store& store, double bucket_days, std::vector<int32
     hi = std::max(hi, p.birth);
   }
   if (candidates.empty()) return;
-  scale_ = 1.0 / (static_cast<double>(last) + 1);
   // Widen the buckets while they would far outnumber the candidates (dates spread over ages).
   const int64_t limit = std::max<int64_t>(int64_t{1} << 16, 4 * static_cast<int64_t>(candidates.size()));
   while (key_of(hi) - key_of(lo) + 1 > limit) width_ *= 2;
@@ -166,7 +166,7 @@ NatalIndex::NatalIndex(const Store& store, double bucket_days, std::vector<int32
   for (std::size_t s = 0; s < sexes_.size(); ++s) {
     if (min_key[s] > max_key[s]) continue;
     sexes_[s].first_key = min_key[s];
-    sexes_[s].buckets.assign(static_cast<std::size_t>(max_key[s] - min_key[s] + 1), Bucket{0, 0});
+    sexes_[s].buckets.assign(static_cast<std::size_t>(max_key[s] - min_key[s] + 1), Bucket{});
   }
   // Counting sort by bucket; person order is kept within each bucket.
   for (int32_t i : candidates) {
@@ -187,19 +187,22 @@ NatalIndex::NatalIndex(const Store& store, double bucket_days, std::vector<int32
     const TDateRec2& p = store.Persons[i];
     SexIndex& x = sexes_[static_cast<std::size_t>(p.sex)];
     Bucket& b = x.buckets[static_cast<std::size_t>(key_of(p.birth) - x.first_key)];
+    if (b.size == 0) b.low = i;
+    b.high = i;
     x.entries[b.begin + b.size++] = Entry{i, p.home_house, p.birth};
   }
 }
 
-// The first entry of a bucket whose person is at least from. A bucket's persons spread evenly
-// over the table (every line has members born in every month), so the position is guessed from
-// from's place in the table and then found by galloping from the guess: a line or two of the
-// bucket instead of the many of a binary search.
-const NatalIndex::Entry* NatalIndex::first_at_or_after(const Entry* begin, const Entry* end, int32_t from) const {
-  const std::ptrdiff_t n = end - begin;
-  if (n == 0) return end;
-  auto guess = static_cast<std::ptrdiff_t>(static_cast<double>(from) * scale_ * static_cast<double>(n));
-  guess = std::clamp<std::ptrdiff_t>(guess, 0, n - 1);
+// The first entry of a bucket whose person is at least from. The position is guessed by
+// interpolating between the bucket's first and last persons as built (entries taken out since
+// only narrow that range) and then found by galloping from the guess: a line or two of the bucket
+// instead of the many of a binary search.
+const NatalIndex::Entry* NatalIndex::first_at_or_after(const Bucket& b, const Entry* begin, int32_t from) {
+  const auto n = static_cast<std::ptrdiff_t>(b.size);
+  if (n == 0 || from <= b.low) return begin;
+  if (from > b.high) return begin + n;
+  const double place = static_cast<double>(from - b.low) / (static_cast<double>(b.high - b.low) + 1);
+  const auto guess = std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(place * static_cast<double>(n)), 0, n - 1);
   // Narrow [lo, hi) to hold the answer: begin[lo − 1].person < from ≤ begin[hi].person.
   std::ptrdiff_t lo = 0, hi = n;
   if (begin[guess].person < from) {
@@ -251,7 +254,7 @@ NatalIndex::Hit NatalIndex::find(Sex sex, TDateTime lo, TDateTime hi, int32_t ow
   int32_t best = std::numeric_limits<int32_t>::max();
   auto take = [&](uint32_t bucket, uint32_t slot) {
     best = x.entries[slot].person;
-    hit = Hit{best, x.entries[slot].home_house, s, bucket, slot};
+    hit = Hit{best, s, bucket, slot};
   };
   // From `from` up to the end of the table: the smallest fitting index ≥ from over the window.
   for (int64_t k = k_lo; k <= k_hi; ++k) {
@@ -259,7 +262,7 @@ NatalIndex::Hit NatalIndex::find(Sex sex, TDateTime lo, TDateTime hi, int32_t ow
     const Bucket& b = x.buckets[bucket];
     const Entry* begin = x.entries.data() + b.begin;
     const Entry* end = begin + b.size;
-    for (const Entry* e = first_at_or_after(begin, end, from); e != end && e->person < best; ++e)
+    for (const Entry* e = first_at_or_after(b, begin, from); e != end && e->person < best; ++e)
       if (fits(*e)) {
         take(bucket, static_cast<uint32_t>(e - x.entries.data()));
         break;
@@ -291,19 +294,6 @@ void NatalIndex::consume(const Hit& hit) {
   --b.size;
 }
 
-namespace {
-
-// Asks for the lines a link reads, so that they arrive together rather than one after another:
-// the natal record, and the surname and name holder of both houses.
-void prefetch_link(const Store& store, const NatalIndex& index, int32_t q, const NatalIndex::Hit& hit) {
-  const char* c = reinterpret_cast<const char*>(&store.Persons[hit.person]);
-  for (std::size_t at = 0; at < sizeof(TDateRec2); at += 64) __builtin_prefetch(c + at, 1);
-  for (const int32_t h : {hit.home_house, store.Persons[q].home_house})
-    if (const NatalIndex::HouseName* house = index.house(h)) __builtin_prefetch(house);
-}
-
-}  // namespace
-
 void make_jikka(Store& store, NatalIndex& index, int32_t Q, Sex sex, TDateTime birth) {
   const int32_t s = store.R(store.PersonCount - 1);
   if (Q < 1 || Q > store.person_capacity() || !std::isfinite(birth)) return;
@@ -312,7 +302,6 @@ void make_jikka(Store& store, NatalIndex& index, int32_t Q, Sex sex, TDateTime b
   // The scan runs from s (from 1 when s is 0) to the end of the table, then from 1 to s − 1.
   const NatalIndex::Hit hit = index.find(sex, lo, hi, store.Persons[Q].home_house, std::max(s, 1));
   if (hit.person == 0) return;
-  prefetch_link(store, index, Q, hit);
   index.consume(hit);
   link(store, index, Q, hit.person, sex);
 }

@@ -33,7 +33,6 @@ class NatalIndex {
 
   struct Hit {
     int32_t person = 0;  // 0: no candidate
-    int32_t home_house = 0;
     uint8_t sex = 0;
     uint32_t bucket = 0;
     uint32_t slot = 0;  // in the sex's entries
@@ -68,8 +67,9 @@ class NatalIndex {
     TDateTime birth;
   };
   struct Bucket {
-    uint32_t begin;
-    uint32_t size;
+    uint32_t begin = 0;
+    uint32_t size = 0;
+    int32_t low = 0, high = 0;  // first and last person when built
   };
   struct SexIndex {
     int64_t first_key = 0;
@@ -78,13 +78,12 @@ class NatalIndex {
   };
 
   int64_t key_of(TDateTime t) const;
-  const Entry* first_at_or_after(const Entry* begin, const Entry* end, int32_t from) const;
+  static const Entry* first_at_or_after(const Bucket& b, const Entry* begin, int32_t from);
 
   double width_;
   // Houses 0 … house capacity, packed: a link reads two of them at random, and the house records
   // themselves are large and spread over many pages.
   std::vector<HouseName> houses_;
-  double scale_ = 0;  // 1 / (last person + 1): a person's place in the table, 0 … 1
   // By the sex byte as stored, so that every record the table can hold is indexed exactly.
   std::array<SexIndex, 256> sexes_;
 };

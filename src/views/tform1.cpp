@@ -1,14 +1,20 @@
 #include "views/tform1.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <filesystem>
 
+#include "generation/extinction.h"
+#include "platform/sjis.h"
 #include "platform/tdatetime.h"
 #include "views/fonts.h"
 #include "views/shells.h"
@@ -25,8 +31,8 @@ constexpr const char* kHouseListHeadings[15] = {"檀家ID", " 家 名", "  〒",
                                                 " ℡番号", " 区分",  " 地区", " 備考",  "本家",
                                                 "知力",   "財力",   "腕力",  "分家数", "総合力"};
 
-// The least time between two passes of the event loop inside a run.
-constexpr std::int64_t kYieldIntervalMs = 15;
+// The run's progress bar counts branch houses from 0 to this, then starts again.
+constexpr int kProgressRange = 10'000;
 
 QPushButton* makeButton(const char* name, const char* text, QWidget* parent, int w, int h) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);
@@ -66,9 +72,94 @@ void GuiRunHost::beep() {
 }
 
 void GuiRunHost::yield() {
-  if (sinceYield_.isValid() && sinceYield_.elapsed() < kYieldIntervalMs) return;
+  if (sinceYield_.isValid() && sinceYield_.elapsed() < yieldIntervalMs_) return;
   sinceYield_.start();
   QCoreApplication::processEvents();
+}
+
+void GuiRunHost::progress(int position) {
+  // Called for every branch house: the bar is touched only when it would change, and QProgressBar
+  // repaints at once only when the filled part grows visibly; the rest waits for the next yield.
+  QProgressBar* bar = form_.ProgressBar1;
+  if (bar->maximum() != kProgressRange || bar->minimum() != 0) bar->setRange(0, kProgressRange);
+  if (bar->value() != position) bar->setValue(position);
+}
+
+void GuiRunHost::progress_counters(int houses, int persons) {
+  TForm5* popup = form_.form5();
+  if (!popup) return;
+  popup->Label7->setText(QString::fromStdString(duz::format_thousands(houses)));
+  popup->Label11->setText(QString::fromStdString(duz::format_thousands(persons)));
+  // Between two yields nothing else would draw them; every 10 000 houses this costs nothing.
+  popup->Label7->repaint();
+  popup->Label11->repaint();
+}
+
+void GuiRunHost::settings_in_effect(const duz::BoxTexts& boxes) { form_.writeBoxTexts(boxes); }
+
+void GuiRunHost::stage_starts() { form_.st_bunnke(); }
+
+void GuiRunHost::branch_stage_starts() {
+  TForm5* popup = form_.form5();
+  if (!popup) return;
+  popup->Button2->setText(QStringLiteral("処理中断"));
+  popup->Button1->setEnabled(true);
+  popup->show();
+  popup->raise();
+}
+
+void GuiRunHost::stage_ended(bool restore_caption) {
+  form_.ProgressBar1->hide();
+  if (QWidget* record = form_.form4()) record->hide();
+  for (QWidget* w : {static_cast<QWidget*>(form_.Button4), static_cast<QWidget*>(form_.Button1),
+                     static_cast<QWidget*>(form_.Button5), static_cast<QWidget*>(form_.Button6),
+                     static_cast<QWidget*>(form_.syousai), static_cast<QWidget*>(form_.sousinn_cad),
+                     static_cast<QWidget*>(form_.ComboBox1)}) {
+    w->setEnabled(true);
+  }
+  // Not restored, the caption tells that the person table is full. A stage can also end on a
+  // table filled to its last record without ever overflowing it, before anything said so: the
+  // caption would still read "作成中" on an idle window.
+  form_.Button6->setText(restore_caption ? QStringLiteral("ｻﾝﾌﾟﾙ作成") : QStringLiteral("メモリオーバー"));
+}
+
+void GuiRunHost::results_ready(const duz::SurvivalCount& survival) {
+  const duz::Store& store = form_.store();
+  if (form_.fillHouseList) form_.fillHouseList();
+  form_.StringGrid2->setFocus();
+  form_.StringGrid2->setRow(1);
+
+  form_.Label7->setText(QString::fromStdString(duz::format_thousands(store.HouseCount)));
+  form_.Label11->setText(QString::fromStdString(duz::format_thousands(store.PersonCount - 1)));
+
+  // Up to one item per house of a full table: built first, handed over in one insertion, with
+  // neither signals (the list's change handler is for the user's choice) nor repaints meanwhile.
+  QStringList items;
+  items.reserve(static_cast<qsizetype>(survival.surviving_houses.size()));
+  for (int32_t h : survival.surviving_houses) {
+    items << QString::fromStdString(duz::utf8(duz::surviving_item_text(store, h)));
+  }
+  QComboBox* list = form_.ComboBox1;
+  {
+    const QSignalBlocker quiet(list);
+    list->setUpdatesEnabled(false);
+    list->clear();
+    list->addItems(items);
+    // Emptied and refilled, the list shows no choice until the user makes one.
+    list->setCurrentIndex(-1);
+    list->setEditText(QString());
+    list->setUpdatesEnabled(true);
+  }
+  form_.Edit5->setText(QString::number(survival.extinct));
+  form_.Edit7->setText(QString::number(survival.surviving));
+
+  form_.DeathRegisterOrder = 1;
+  form_.setScreenCursor(Qt::ArrowCursor);
+}
+
+void GuiRunHost::run_window_closes() {
+  if (TForm5* popup = form_.form5()) popup->hide();
+  form_.ProgressBar1->hide();
 }
 
 // ---- window -----------------------------------------------------------------------------------
@@ -79,7 +170,9 @@ TForm1::TForm1(duz::Store& store, duz::Clock& clock, StartOptions options, QWidg
   FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  if (cursorOverridden_) QGuiApplication::restoreOverrideCursor();
+}
 
 void TForm1::buildControls() {
   setObjectName(QStringLiteral("Form1"));
@@ -242,6 +335,10 @@ void TForm1::buildControls() {
 
   for (QPushButton* b : findChildren<QPushButton*>()) b->setCursor(Qt::PointingHandCursor);
   connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+  connect(Button6, &QPushButton::clicked, this, &TForm1::Button2Click);
+  // The user's choices only: the run refills the list without asking for a row.
+  connect(ComboBox1, &QComboBox::textActivated, this, &TForm1::ComboBox1Change);
+  connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, &TForm1::ComboBox1Change);
 }
 
 void TForm1::FormCreate() {
@@ -322,6 +419,84 @@ void TForm1::attach(TForm2* form2, TForm3* form3, TForm4* form4, TForm5* form5, 
   form4_ = form4;
   form5_ = form5;
   bunnke_ = bunnke;
+  if (form5_) {
+    connect(form5_, &TForm5::screenCursorWanted, this, &TForm1::setScreenCursor);
+    connect(form5_, &TForm5::resumeWanted, this, &TForm1::resumeBranchStage);
+  }
+}
+
+// ---- generation run ---------------------------------------------------------------------------
+
+void TForm1::Button2Click() {
+  if (running_ || !dictionariesLoaded()) return;
+  running_ = true;
+  Button6->setText(QStringLiteral("作成中"));
+  duz::BoxTexts boxes = collectBoxTexts();
+  outcome_ = duz::create_sample(store_, runHost_, boxes, clock_);
+  running_ = false;
+  if (!outcome_.founding_complete) {
+    // The person table filled before the founding houses were made: no branch stage ran, so
+    // nothing ended the busy state. The sample is cut short and the lists show the previous one,
+    // so only a new run is offered: the create-sample button (still reading "メモリオーバー")
+    // and the settings to change for it.
+    Button6->setEnabled(true);
+    Button4->setEnabled(true);
+    setScreenCursor(Qt::ArrowCursor);
+  }
+}
+
+void TForm1::st_bunnke() {
+  if (form4_) form4_->hide();
+  for (QWidget* w : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button3), static_cast<QWidget*>(Button4),
+                     static_cast<QWidget*>(Button5), static_cast<QWidget*>(Button6), static_cast<QWidget*>(syousai),
+                     static_cast<QWidget*>(ComboBox1)}) {
+    w->setEnabled(false);
+  }
+  setScreenCursor(Qt::WaitCursor);
+  ProgressBar1->show();
+  // The founding stage that follows does not let the event loop run: draw the busy state now.
+  TopPanel->repaint();
+  StatusBar1->repaint();
+}
+
+void TForm1::resumeBranchStage() {
+  if (running_) {
+    // Paused and resumed between two persons: the stage never stopped and goes on by itself.
+    st_bunnke();
+    return;
+  }
+  running_ = true;
+  st_bunnke();
+  duz::resume_branch_stage(store_, runHost_, outcome_);
+  running_ = false;
+}
+
+void TForm1::setScreenCursor(Qt::CursorShape shape) {
+  if (shape == Qt::ArrowCursor) {
+    if (cursorOverridden_) QGuiApplication::restoreOverrideCursor();
+    cursorOverridden_ = false;
+  } else if (cursorOverridden_) {
+    QGuiApplication::changeOverrideCursor(QCursor(shape));
+  } else {
+    QGuiApplication::setOverrideCursor(QCursor(shape));
+    cursorOverridden_ = true;
+  }
+}
+
+void TForm1::ComboBox1Change() {
+  const QString text = ComboBox1->currentText();
+  const qsizetype dash = text.indexOf(QLatin1Char('-'));
+  const QString key = dash < 0 ? QString() : text.left(dash);
+  const int last = StringGrid2->rowCount() - 1;
+  int r = 1;
+  while (r <= last - 1 && StringGrid2->cell(0, r) != key) ++r;
+  if (r > last - 1) r = last;
+  if (r >= StringGrid2->fixedRows()) StringGrid2->setRow(r);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (running_) store_.gen.AbortRequested = 1;
+  QMainWindow::closeEvent(event);
 }
 
 QLineEdit* TForm1::mainBox(const char* name) const {

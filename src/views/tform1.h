@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "generation/run.h"
 #include "platform/clock.h"
 #include "population/dictionaries.h"
 #include "population/host.h"
@@ -39,8 +40,9 @@ struct StartOptions {
   std::function<void(const QString& title, const QString& text)> showError;
 };
 
-// What a run asks of the windows: the memory-full caption with its beep, a beep alone, and keeping
-// the windows alive between the persons of the branch stage.
+// What a run asks of the windows: the busy state of the main window, the progress bar and the
+// popup with its counters, the results at the end of a branch stage, the memory-full caption with
+// its beep, and keeping the windows alive between the persons of the branch stage.
 class GuiRunHost final : public duz::RunHost {
  public:
   explicit GuiRunHost(TForm1& form) : form_(form) {}
@@ -49,10 +51,25 @@ class GuiRunHost final : public duz::RunHost {
   // Processes pending events, but at most every few milliseconds: the branch stage calls this
   // before every person, far more often than the screen needs.
   void yield() override;
+  void progress(int position) override;
+  void progress_counters(int houses, int persons) override;
+  void settings_in_effect(const duz::BoxTexts& boxes) override;
+  void stage_starts() override;
+  void branch_stage_starts() override;
+  void stage_ended(bool restore_caption) override;
+  void results_ready(const duz::SurvivalCount& survival) override;
+  void run_window_closes() override;
+
+  // The least time between two passes of the event loop in yield: short enough for the popup's
+  // buttons to answer at once, long enough that the stage spends its time on persons.
+  static constexpr std::int64_t kDefaultYieldIntervalMs = 15;
+  // 0 passes on every call (tests that act between particular persons).
+  void setYieldInterval(std::int64_t ms) { yieldIntervalMs_ = ms; }
 
  private:
   TForm1& form_;
   QElapsedTimer sinceYield_;
+  std::int64_t yieldIntervalMs_ = kDefaultYieldIntervalMs;
 };
 
 class TForm1 : public QMainWindow {
@@ -72,7 +89,7 @@ class TForm1 : public QMainWindow {
 
   duz::Store& store() { return store_; }
   duz::Clock& clock() { return clock_; }
-  duz::RunHost& runHost() { return runHost_; }
+  GuiRunHost& runHost() { return runHost_; }
 
   // The texts of every settings box: this window's Edit1 and Edit2 and the detail-settings
   // dialog's fifteen (left empty while no dialog is attached). writeBoxTexts puts texts back.
@@ -87,6 +104,30 @@ class TForm1 : public QMainWindow {
   void FormCreate();
   void FormResize();
   void Button4Click();
+  // The click on "ｻﾝﾌﾟﾙ作成": the whole create-sample operation. Ignored while a run is going on
+  // (the branch stage lets events through, a second run must not start inside it).
+  void Button2Click();
+  // A surviving house chosen or typed in the "存続家" list: its row in the house list.
+  void ComboBox1Change();
+
+  // The busy state of a stage: the commands off, the hourglass, the progress bar shown.
+  void st_bunnke();
+  // The popup's resume: the busy state again and the branch stage on from where it paused.
+  void resumeBranchStage();
+  // The screen cursor over every window of the program: the arrow is the normal one (no
+  // override), any other shape replaces the override this window holds. At most one override
+  // is ever held, so no sequence of calls can leave the cursor stuck.
+  void setScreenCursor(Qt::CursorShape shape);
+
+  // What the last run (or resumed stage) came to.
+  const duz::RunOutcome& lastOutcome() const { return outcome_; }
+  // Whether a run or a resumed branch stage is going on.
+  bool runInProgress() const { return running_; }
+
+  // Fills the house list and the member grid from the store at the end of every branch stage,
+  // before the house list takes the focus and its row 1 is selected. Not set until the house
+  // list is built on the store; the run then leaves the list as it was.
+  std::function<void()> fillHouseList;
 
   // The program file and its folder (ending in "/"), fixed at creation.
   QString ExePath;
@@ -130,6 +171,8 @@ class TForm1 : public QMainWindow {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Closing the window during a branch stage stops the stage, so that the program can end.
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -144,6 +187,9 @@ class TForm1 : public QMainWindow {
   StartOptions options_;
   duz::LoadResult loadResult_;
   GuiRunHost runHost_;
+  duz::RunOutcome outcome_;
+  bool running_ = false;
+  bool cursorOverridden_ = false;
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;
   TForm4* form4_ = nullptr;

@@ -1,5 +1,6 @@
 #include "views/tform5.h"
 
+#include <QEvent>
 #include <QShowEvent>
 
 #include "views/fonts.h"
@@ -40,8 +41,55 @@ TForm5::TForm5(duz::Store& store, QWidget* parent)
   Label2 = label("Label2", "作成済み故人数", 20, 84, 100, Qt::AlignLeft);
   Label11 = label("Label11", "000000000", 120, 84, 90, Qt::AlignRight);
 
+  connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm5::Button2Click);
+  for (QWidget* w : {static_cast<QWidget*>(Panel1), static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2)}) {
+    w->installEventFilter(this);
+  }
+
   store_.gen.AbortRequested = 0;
   store_.gen.PauseRequested = 0;
+}
+
+void TForm5::Button1Click() {
+  store_.gen.AbortRequested = 1;
+  store_.gen.PauseRequested = 0;
+  Q_EMIT screenCursorWanted(Qt::ArrowCursor);
+  hide();
+}
+
+void TForm5::Button2Click() {
+  if (Button2->text() == QStringLiteral("処理中断")) {
+    store_.gen.PauseRequested = 1;
+    Button2->setText(QStringLiteral("処理再開"));
+    Button1->setEnabled(false);
+    Q_EMIT screenCursorWanted(Qt::ArrowCursor);
+    return;
+  }
+  store_.gen.PauseRequested = 0;
+  store_.gen.AbortRequested = 0;
+  Button2->setText(QStringLiteral("処理中断"));
+  Button1->setEnabled(true);
+  Q_EMIT resumeWanted();
+}
+
+void TForm5::Button1MouseEnter() { Q_EMIT screenCursorWanted(Qt::ArrowCursor); }
+
+void TForm5::Panel1MouseEnter() {
+  if (store_.gen.PauseRequested != 1) Q_EMIT screenCursorWanted(Qt::WaitCursor);
+}
+
+bool TForm5::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Button1 || watched == Button2) {
+    if (event->type() == QEvent::Enter) Button1MouseEnter();
+    // Qt tells the panel nothing when the pointer comes back to it from a button (it never left
+    // the panel); the button's leave is that return. The buttons sit inside the panel, so a
+    // leave while the popup is up always lands on it; a popup being hidden is no return.
+    if (event->type() == QEvent::Leave && isVisible()) Panel1MouseEnter();
+  } else if (watched == Panel1 && event->type() == QEvent::Enter) {
+    Panel1MouseEnter();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TForm5::showEvent(QShowEvent* event) {

@@ -17,6 +17,16 @@ class TForm5 : public QWidget {
   // Creating the popup clears the run's stop and pause requests in store.
   explicit TForm5(duz::Store& store, QWidget* parent = nullptr);
 
+  // Stop: the branch stage ends at the next person and the popup goes away.
+  void Button1Click();
+  // Pause while the caption reads "処理中断", resume while it reads "処理再開".
+  void Button2Click();
+  // The pointer over either button: the normal arrow, so that the buttons look clickable even
+  // while the run shows the hourglass.
+  void Button1MouseEnter();
+  // The pointer over the panel: the hourglass again, unless the run is paused.
+  void Panel1MouseEnter();
+
   QFrame* Panel1;
   QPushButton* Button1;  // stop
   QPushButton* Button2;  // pause, and resume while paused
@@ -25,8 +35,15 @@ class TForm5 : public QWidget {
   QLabel* Label2;
   QLabel* Label11;  // persons made
 
+ Q_SIGNALS:
+  // The popup wants the screen cursor to become `shape` (the arrow meaning: no busy cursor).
+  void screenCursorWanted(Qt::CursorShape shape);
+  // The user resumed a paused branch stage; the flags are already cleared.
+  void resumeWanted();
+
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   duz::Store& store_;

@@ -1,0 +1,567 @@
+// The create-sample run started from the main window: the busy state while it goes on, the
+// results at its end, pause, resume and stop from the progress popup, full tables, and the
+// surviving-house list.
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "generation/extinction.h"
+#include "generation/run.h"
+#include "platform/clock.h"
+#include "platform/sjis.h"
+#include "platform/tdatetime.h"
+#include "population/dictionaries.h"
+#include "population/store.h"
+#include "views/shells.h"
+#include "views/tform1.h"
+#include "views/tform5.h"
+
+using namespace duz::views;
+
+namespace {
+
+constexpr uint64_t kSeed = 4711;
+const duz::TDateTime kNow = duz::encode_date(2024, 5, 1) + 13.0 / 24;
+
+QString dictDir() { return QStringLiteral(DUZ_DICT_DIR); }
+QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
+QString thousands(int64_t n) { return q(duz::format_thousands(n)); }
+
+// A started program on a store of the given capacities, its main window shown.
+struct Program {
+  std::unique_ptr<duz::Store> store;
+  duz::FixedClock clock{kNow, kSeed};
+  AppWindows w;
+  int houseListFills = 0;
+
+  Program(int32_t persons, int32_t houses) : store(std::make_unique<duz::Store>(persons, houses)) {
+    StartOptions o;
+    o.dictDir = dictDir();
+    o.showError = [](const QString&, const QString& text) { QFAIL(qPrintable(text)); };
+    w = create_windows(*store, clock, o);
+    f().fillHouseList = [this] { ++houseListFills; };
+    f().show();
+  }
+  TForm1& f() { return *w.form1; }
+  TForm5& popup() { return *w.form5; }
+  void settings(const char* founders, const char* startYear) {
+    f().Edit1->setText(QString::fromUtf8(founders));
+    f().Edit2->setText(QString::fromUtf8(startYear));
+  }
+};
+
+// The same operation through the core alone, on a store like the program's.
+std::unique_ptr<duz::Store> referenceStore(const duz::Store& like) {
+  auto s = std::make_unique<duz::Store>(like.person_capacity(), like.house_capacity());
+  const duz::LoadResult r = duz::load_data(s->dict, std::filesystem::path(dictDir().toStdString()));
+  if (!r.ok) qFatal("%s", r.message.c_str());
+  s->fill_word_tables();
+  s->Today = like.Today;
+  return s;
+}
+
+// A quiet host that asks for a pause or a stop while the branch stage yields before the person at
+// a given cursor, as a click on the popup does, and keeps the surviving-house list as the last end
+// of a branch stage made it (the natal links made afterwards can change lines and names).
+class ScriptedHost final : public duz::RunHost {
+ public:
+  explicit ScriptedHost(duz::Store& s) : s_(s) {}
+  std::map<int32_t, char> requests;  // cursor → 'p' pause, 's' stop
+  duz::SurvivalCount survival;
+  QStringList items;
+  void yield() override {
+    auto it = requests.find(s_.gen.BranchCursor);
+    if (it == requests.end()) return;
+    (it->second == 'p' ? s_.gen.PauseRequested : s_.gen.AbortRequested) = 1;
+  }
+  void results_ready(const duz::SurvivalCount& count) override {
+    survival = count;
+    items.clear();
+    for (int32_t h : count.surviving_houses) items << QString::fromStdString(duz::utf8(duz::surviving_item_text(s_, h)));
+  }
+
+ private:
+  duz::Store& s_;
+};
+
+// The first field in which two samples differ, or an empty text.
+QString firstDifference(const duz::Store& a, const duz::Store& b) {
+  if (a.PersonCount != b.PersonCount) return QStringLiteral("PersonCount %1 / %2").arg(a.PersonCount).arg(b.PersonCount);
+  if (a.HouseCount != b.HouseCount) return QStringLiteral("HouseCount %1 / %2").arg(a.HouseCount).arg(b.HouseCount);
+  for (int32_t i = 1; i < a.PersonCount; ++i) {
+    const duz::TDateRec2& x = a.Persons[i];
+    const duz::TDateRec2& y = b.Persons[i];
+    const bool same = x.house == y.house && x.name == y.name && x.sex == y.sex && x.relation == y.relation &&
+                      x.remark == y.remark && x.birth == y.birth && x.death_age == y.death_age && x.death == y.death &&
+                      x.kaimyou == y.kaimyou && x.married == y.married && x.marriage_age == y.marriage_age &&
+                      x.home_house == y.home_house && x.away == y.away && x.natal_house == y.natal_house &&
+                      x.went_to == y.went_to && x.natal_person == y.natal_person;
+    if (!same) return QStringLiteral("person %1").arg(i);
+  }
+  for (int32_t h = 1; h <= a.HouseCount; ++h) {
+    const duz::TDateRec& x = a.Houses[static_cast<std::size_t>(h)];
+    const duz::TDateRec& y = b.Houses[static_cast<std::size_t>(h)];
+    const bool same = x.surname == y.surname && x.postal_code == y.postal_code && x.phone == y.phone &&
+                      x.address2 == y.address2 && x.occupation == y.occupation && x.district == y.district &&
+                      x.category == y.category && x.remark == y.remark && x.name_holder == y.name_holder &&
+                      x.main_house == y.main_house && x.branch_count == y.branch_count &&
+                      x.intellect == y.intellect && x.wealth == y.wealth && x.strength == y.strength &&
+                      x.block_starts == y.block_starts && x.block_ends == y.block_ends &&
+                      x.branch_depth == y.branch_depth && x.chart_mark == y.chart_mark;
+    if (!same) return QStringLiteral("house %1").arg(h);
+  }
+  return {};
+}
+
+// The create-sample operation through the core alone, with the same boxes, seed and Today, and
+// the pauses and stops of `requests`; every pause is resumed as the popup does it.
+struct Reference {
+  std::unique_ptr<duz::Store> store;
+  std::unique_ptr<ScriptedHost> host;
+  duz::RunOutcome outcome;
+  int pauses = 0;
+};
+Reference referenceRun(const duz::Store& like, duz::BoxTexts boxes, std::map<int32_t, char> requests = {}) {
+  Reference r;
+  r.store = referenceStore(like);
+  r.host = std::make_unique<ScriptedHost>(*r.store);
+  r.host->requests = std::move(requests);
+  duz::FixedClock clock(kNow, kSeed);
+  r.outcome = duz::create_sample(*r.store, *r.host, boxes, clock);
+  while (r.outcome.paused) {
+    ++r.pauses;
+    r.store->gen.PauseRequested = 0;
+    r.store->gen.AbortRequested = 0;
+    duz::resume_branch_stage(*r.store, *r.host, r.outcome);
+  }
+  return r;
+}
+
+// The main window's commands that a stage turns off and its end turns on again.
+QList<QWidget*> stageCommands(TForm1& f) { return {f.Button1, f.Button4, f.Button5, f.Button6, f.syousai, f.ComboBox1}; }
+
+// What the main window looks like while a branch stage goes on, seen from inside it.
+struct BusyView {
+  bool seen = false;
+  bool commandsOff = true;
+  bool barShown = false;
+  bool popupShown = false;
+  QString pauseCaption;
+  QString runCaption;
+  Qt::CursorShape cursor = Qt::ArrowCursor;
+  bool hasCursor = false;
+};
+
+BusyView lookAt(Program& p) {
+  BusyView v;
+  v.seen = true;
+  for (QWidget* w : stageCommands(p.f())) v.commandsOff = v.commandsOff && !w->isEnabled();
+  v.barShown = p.f().ProgressBar1->isVisible();
+  v.popupShown = p.popup().isVisible();
+  v.pauseCaption = p.popup().Button2->text();
+  v.runCaption = p.f().Button6->text();
+  if (const QCursor* c = QGuiApplication::overrideCursor()) {
+    v.hasCursor = true;
+    v.cursor = c->shape();
+  }
+  return v;
+}
+
+// Runs `act` once from inside the branch stage, at the first yield that finds the cursor at or
+// past `cursor`, as a click arriving then would. The throttle is lifted so that the stage lets
+// events through before every person; cursorAtAct tells where it acted.
+class InStage {
+ public:
+  InStage(Program& p, int32_t cursor, std::function<void()> act) : p_(p), cursor_(cursor), act_(std::move(act)) {
+    p.f().runHost().setYieldInterval(0);
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (!p_.f().runInProgress() || p_.store->gen.BranchCursor < cursor_) return;
+      timer_.stop();
+      cursorAtAct = p_.store->gen.BranchCursor;
+      act_();
+    });
+    timer_.start();
+  }
+  int32_t cursorAtAct = 0;
+
+ private:
+  Program& p_;
+  int32_t cursor_;
+  std::function<void()> act_;
+  QTimer timer_;
+};
+
+// Commands and lists as a finished stage leaves them, and the counters against the store.
+// `expected` is the reference run's host, which saw the lines as the stage judged them.
+void checkFinished(Program& p, const char* caption, const ScriptedHost* expected = nullptr) {
+  TForm1& f = p.f();
+  const duz::Store& s = *p.store;
+  for (QWidget* w : stageCommands(f)) QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+  QVERIFY(f.sousinn_cad->isEnabled());
+  QVERIFY(!f.Button3->isEnabled());
+  QCOMPARE(f.Button6->text(), QString::fromUtf8(caption));
+  QVERIFY(f.ProgressBar1->isHidden());
+  QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+  QCOMPARE(f.Label7->text(), thousands(s.HouseCount));
+  QCOMPARE(f.Label11->text(), thousands(s.PersonCount - 1));
+  QCOMPARE(int(f.DeathRegisterOrder), 1);
+
+  QCOMPARE(f.Edit5->text(), QString::number(f.lastOutcome().extinct));
+  QCOMPARE(f.Edit7->text(), QString::number(f.lastOutcome().surviving));
+  QCOMPARE(f.lastOutcome().extinct + f.lastOutcome().surviving, s.HouseCount);
+  QVERIFY(f.lastOutcome().surviving > 0);
+  QCOMPARE(f.ComboBox1->count(), f.lastOutcome().surviving);
+  QVERIFY(f.ComboBox1->currentText().isEmpty());
+  if (expected) {
+    QCOMPARE(f.lastOutcome().surviving, expected->survival.surviving);
+    QStringList shown;
+    for (int i = 0; i < f.ComboBox1->count(); ++i) shown << f.ComboBox1->itemText(i);
+    QCOMPARE(shown, expected->items);
+  }
+}
+
+}  // namespace
+
+class TestRun : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() { QVERIFY(QGuiApplication::overrideCursor() == nullptr); }
+
+  void aRunFromTheButtonShowsTheSample() {
+    Program p(200'000, 3'000);
+    TForm1& f = p.f();
+    // A founder count the reading rule replaces: the boxes show the values in effect afterwards.
+    p.settings("0", "1800");
+    const duz::BoxTexts typed = f.collectBoxTexts();
+    f.DeathRegisterOrder = 0;
+    f.StringGrid2->setRow(3);
+    QSignalSpy rowClicks(f.StringGrid2, &StringGrid::cellClick);
+
+    QTest::mouseClick(f.Button6, Qt::LeftButton);
+
+    // The window ran exactly the create-sample operation of the core.
+    const duz::Store& s = *p.store;
+    const Reference ref = referenceRun(s, typed);
+    QCOMPARE(firstDifference(s, *ref.store), QString());
+    checkFinished(p, "ｻﾝﾌﾟﾙ作成", ref.host.get());
+    QCOMPARE(f.Edit1->text(), QStringLiteral("10"));
+    QVERIFY(f.lastOutcome().founding_complete && !f.lastOutcome().paused && !f.lastOutcome().capacity_full);
+    QCOMPARE(s.gen.BranchCursor, s.PersonCount);
+    QVERIFY(p.popup().isHidden());
+    QCOMPARE(p.houseListFills, 1);
+    QCOMPARE(f.StringGrid2->row(), 1);
+    QCOMPARE(rowClicks.count(), 1);
+    QCOMPARE(f.focusWidget(), static_cast<QWidget*>(f.StringGrid2));
+
+    // A second run replaces the list and the counters rather than adding to them.
+    const int firstHouses = s.HouseCount;
+    p.settings("3", "1800");
+    const duz::BoxTexts second = f.collectBoxTexts();
+    QTest::mouseClick(f.Button6, Qt::LeftButton);
+    QVERIFY(s.HouseCount < firstHouses);
+    checkFinished(p, "ｻﾝﾌﾟﾙ作成", referenceRun(s, second).host.get());
+    QCOMPARE(p.houseListFills, 2);
+  }
+
+  void pauseKeepsTheWindowBusyAndResumeFinishesTheStage() {
+    Program p(200'000, 10'000);
+    TForm1& f = p.f();
+    TForm5& popup = p.popup();
+    const duz::Store& s = *p.store;
+    p.settings("40", "1700");
+    const duz::BoxTexts typed = f.collectBoxTexts();
+
+    BusyView during;
+    int32_t personsBeforeNested = 0, cursorBeforeNested = 0, cursorAfterNested = 0;
+    auto firstPause = std::make_unique<InStage>(p, 3'000, [&] {
+      during = lookAt(p);
+      // A second start from inside the stage (the button is off, the link could still ask).
+      personsBeforeNested = s.PersonCount;
+      cursorBeforeNested = s.gen.BranchCursor;
+      f.Button2Click();
+      cursorAfterNested = s.gen.BranchCursor;
+      QCOMPARE(s.PersonCount, personsBeforeNested);
+      popup.Button2->click();
+    });
+    QTest::mouseClick(f.Button6, Qt::LeftButton);
+
+    QVERIFY2(firstPause->cursorAtAct > 0, "the branch stage ended before the pause");
+    QVERIFY(during.seen && during.commandsOff && during.barShown && during.popupShown);
+    QCOMPARE(during.pauseCaption, QStringLiteral("処理中断"));
+    QCOMPARE(during.runCaption, QStringLiteral("作成中"));
+    QVERIFY(during.hasCursor);
+    QCOMPARE(during.cursor, Qt::WaitCursor);
+    QCOMPARE(cursorAfterNested, cursorBeforeNested);
+
+    // Paused: the sample so far is shown, the window stays busy, the popup offers to resume.
+    auto checkPaused = [&](int32_t pausedBefore) {
+      QVERIFY(f.lastOutcome().paused);
+      QCOMPARE(s.gen.BranchCursor, pausedBefore + 1);
+      QVERIFY(s.gen.BranchCursor < s.PersonCount);
+      for (QWidget* w : stageCommands(f)) QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+      QCOMPARE(f.Button6->text(), QStringLiteral("作成中"));
+      QVERIFY(popup.isVisible());
+      QCOMPARE(popup.Button2->text(), QStringLiteral("処理再開"));
+      QVERIFY(!popup.Button1->isEnabled());
+      QVERIFY(f.ProgressBar1->isVisible());
+      QCOMPARE(f.ProgressBar1->maximum(), 10'000);
+      QVERIFY(s.gen.BranchProgress > 0);
+      QCOMPARE(f.ProgressBar1->value(), s.gen.BranchProgress);
+      QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+      QCOMPARE(f.Label7->text(), thousands(s.HouseCount));
+      QCOMPARE(f.Edit5->text().toInt() + f.Edit7->text().toInt(), s.HouseCount);
+      QCOMPARE(f.ComboBox1->count(), f.Edit7->text().toInt());
+    };
+    checkPaused(firstPause->cursorAtAct);
+    const int32_t pause1 = firstPause->cursorAtAct;
+    QCOMPARE(p.houseListFills, 1);
+
+    // Resumed, paused again: the same busy state.
+    BusyView resumed;
+    InStage secondPause(p, s.gen.BranchCursor + 3'000, [&] {
+      resumed = lookAt(p);
+      popup.Button2->click();
+    });
+    QTest::mouseClick(popup.Button2, Qt::LeftButton);
+    QVERIFY2(secondPause.cursorAtAct > 0, "the resumed stage ended before the second pause");
+    QVERIFY(resumed.commandsOff && resumed.barShown && resumed.hasCursor);
+    QCOMPARE(resumed.cursor, Qt::WaitCursor);
+    QCOMPARE(resumed.pauseCaption, QStringLiteral("処理中断"));
+    checkPaused(secondPause.cursorAtAct);
+    const int32_t pause2 = secondPause.cursorAtAct;
+
+    // Resumed to the end: every person examined, the window enabled again. The popup, which
+    // only the run itself and the stop button close, stays up ready for another pause.
+    QTest::mouseClick(popup.Button2, Qt::LeftButton);
+    QVERIFY(!f.lastOutcome().paused);
+    QCOMPARE(s.gen.BranchCursor, s.PersonCount);
+    // The core's operation paused before the same persons: names and natal links at the first
+    // pause, then the stage resumed twice.
+    const Reference ref = referenceRun(s, typed, {{pause1, 'p'}, {pause2, 'p'}});
+    QCOMPARE(ref.pauses, 2);
+    QCOMPARE(firstDifference(s, *ref.store), QString());
+    checkFinished(p, "ｻﾝﾌﾟﾙ作成", ref.host.get());
+    QVERIFY(popup.isVisible());
+    QCOMPARE(popup.Button2->text(), QStringLiteral("処理中断"));
+    QVERIFY(popup.Button1->isEnabled());
+    QCOMPARE(p.houseListFills, 3);
+  }
+
+  void pauseAndResumeBetweenTwoPersonsLeaveTheStageRunning() {
+    Program p(200'000, 10'000);
+    TForm1& f = p.f();
+    const duz::Store& s = *p.store;
+    p.settings("40", "1700");
+    const duz::BoxTexts typed = f.collectBoxTexts();
+    // Both clicks reach the popup before the stage looks at its flags again.
+    InStage both(p, 3'000, [&] {
+      p.popup().Button2->click();
+      p.popup().Button2->click();
+    });
+
+    QTest::mouseClick(f.Button6, Qt::LeftButton);
+
+    QVERIFY2(both.cursorAtAct > 0, "the branch stage ended before the clicks");
+    QVERIFY(!f.lastOutcome().paused);
+    QCOMPARE(s.gen.BranchCursor, s.PersonCount);
+    QCOMPARE(p.houseListFills, 1);
+    QVERIFY(p.popup().isHidden());
+    // The stage never stopped: the sample is that of a run without a pause.
+    const Reference ref = referenceRun(s, typed);
+    QCOMPARE(firstDifference(s, *ref.store), QString());
+    checkFinished(p, "ｻﾝﾌﾟﾙ作成", ref.host.get());
+  }
+
+  void progressCountersReachThePopup() {
+    Program p(1'000, 100);
+    p.f().runHost().progress_counters(12'345, 6'789'012);
+    QCOMPARE(p.popup().Label7->text(), QStringLiteral("12,345"));
+    QCOMPARE(p.popup().Label11->text(), QStringLiteral("6,789,012"));
+  }
+
+  void stopEndsTheStageAndShowsTheResults() {
+    Program p(200'000, 10'000);
+    TForm1& f = p.f();
+    const duz::Store& s = *p.store;
+    p.settings("40", "1700");
+    const duz::BoxTexts typed = f.collectBoxTexts();
+    InStage stop(p, 3'000, [&] { p.popup().Button1->click(); });
+
+    QTest::mouseClick(f.Button6, Qt::LeftButton);
+
+    QVERIFY2(stop.cursorAtAct > 0, "the branch stage ended before the stop");
+    QCOMPARE(s.gen.BranchCursor, stop.cursorAtAct + 1);
+    QVERIFY(s.gen.BranchCursor < s.PersonCount);
+    QVERIFY(!f.lastOutcome().paused);
+    QVERIFY(p.popup().isHidden());
+    QCOMPARE(p.popup().Button2->text(), QStringLiteral("処理中断"));
+    const Reference ref = referenceRun(s, typed, {{stop.cursorAtAct, 's'}});
+    QCOMPARE(ref.pauses, 0);
+    QCOMPARE(firstDifference(s, *ref.store), QString());
+    checkFinished(p, "ｻﾝﾌﾟﾙ作成", ref.host.get());
+  }
+
+  void closingTheWindowStopsTheStage() {
+    Program p(200'000, 10'000);
+    const duz::Store& s = *p.store;
+    p.settings("40", "1700");
+    InStage closing(p, 3'000, [&] { p.f().close(); });
+    QTest::mouseClick(p.f().Button6, Qt::LeftButton);
+    QVERIFY2(closing.cursorAtAct > 0, "the branch stage ended before the close");
+    QCOMPARE(s.gen.BranchCursor, closing.cursorAtAct + 1);
+    QVERIFY(s.gen.BranchCursor < s.PersonCount);
+    QVERIFY(!p.f().runInProgress());
+    QVERIFY(p.popup().isHidden());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+  }
+
+  void aFullPersonTableInTheFoundingStageLeavesOnlyANewRun() {
+    // The default ten founding lines need 145 persons before the first branch house.
+    Program p(100, 300);
+    TForm1& f = p.f();
+    const QString countsBefore = f.Label7->text();
+    QTest::mouseClick(f.Button6, Qt::LeftButton);
+
+    QVERIFY(!f.lastOutcome().founding_complete);
+    QVERIFY(f.lastOutcome().capacity_full);
+    QCOMPARE(f.Button6->text(), QStringLiteral("メモリオーバー"));
+    QVERIFY(f.Button6->isEnabled());
+    QVERIFY(f.Button4->isEnabled());
+    for (QWidget* w : {static_cast<QWidget*>(f.Button1), static_cast<QWidget*>(f.Button5),
+                       static_cast<QWidget*>(f.syousai), static_cast<QWidget*>(f.sousinn_cad),
+                       static_cast<QWidget*>(f.ComboBox1)}) {
+      QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+    }
+    QVERIFY(p.popup().isHidden());
+    QVERIFY(f.ProgressBar1->isHidden());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QCOMPARE(f.Label7->text(), countsBefore);
+    QCOMPARE(p.houseListFills, 0);
+
+    // The way out: a run with settings that fit the table.
+    p.settings("1", "1900");
+    QTest::mouseClick(f.Button6, Qt::LeftButton);
+    QVERIFY(f.lastOutcome().founding_complete && !f.lastOutcome().capacity_full);
+    checkFinished(p, "ｻﾝﾌﾟﾙ作成");
+  }
+
+  void aFullPersonTableInTheBranchStageKeepsTheCaption_data() {
+    QTest::addColumn<int>("persons");
+    QTest::addColumn<bool>("overflowed");
+    // Capacities between the founding lines (145 persons) and the whole default sample (554).
+    QTest::newRow("a record beyond the table") << 300 << true;
+    QTest::newRow("the table filled to its last record") << 500 << false;
+  }
+  void aFullPersonTableInTheBranchStageKeepsTheCaption() {
+    QFETCH(int, persons);
+    QFETCH(bool, overflowed);
+    Program p(persons, 300);
+    TForm1& f = p.f();
+    QTest::mouseClick(f.Button6, Qt::LeftButton);
+    QVERIFY(f.lastOutcome().founding_complete);
+    QCOMPARE(f.lastOutcome().capacity_full, overflowed);
+    QCOMPARE(p.store->PersonCount, persons);
+    QVERIFY(p.store->gen.BranchCursor < p.store->PersonCount);
+    checkFinished(p, "メモリオーバー");
+    QVERIFY(p.popup().isHidden());
+  }
+
+  void popupButtonsAndCursor() {
+    Program p(1'000, 100);
+    TForm1& f = p.f();
+    TForm5& popup = p.popup();
+    duz::Store& s = *p.store;
+    popup.show();
+    auto cursor = [] {
+      const QCursor* c = QGuiApplication::overrideCursor();
+      return c ? c->shape() : Qt::ArrowCursor;
+    };
+    auto enter = [](QWidget* w) {
+      QEnterEvent e(QPointF(5, 5), QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)));
+      QCoreApplication::sendEvent(w, &e);
+    };
+    auto leave = [](QWidget* w) {
+      QEvent e(QEvent::Leave);
+      QCoreApplication::sendEvent(w, &e);
+    };
+
+    // Over the panel the hourglass, over a button the arrow; however often, one override at most.
+    enter(popup.Panel1);
+    enter(popup.Panel1);
+    QCOMPARE(cursor(), Qt::WaitCursor);
+    enter(popup.Button2);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    leave(popup.Button2);  // back over the panel
+    QCOMPARE(cursor(), Qt::WaitCursor);
+    enter(popup.Button1);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    f.st_bunnke();
+    QCOMPARE(cursor(), Qt::WaitCursor);
+
+    // Pause: the flag, the caption, no stop, the arrow; the panel keeps the arrow then.
+    QTest::mouseClick(popup.Button2, Qt::LeftButton);
+    QCOMPARE(int(s.gen.PauseRequested), 1);
+    QCOMPARE(popup.Button2->text(), QStringLiteral("処理再開"));
+    QVERIFY(!popup.Button1->isEnabled());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    enter(popup.Panel1);
+    leave(popup.Button1);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+
+    // Stop: both flags, the arrow, the popup gone.
+    s.gen.PauseRequested = 0;
+    popup.Button1->setEnabled(true);
+    enter(popup.Panel1);
+    QTest::mouseClick(popup.Button1, Qt::LeftButton);
+    QCOMPARE(int(s.gen.AbortRequested), 1);
+    QCOMPARE(int(s.gen.PauseRequested), 0);
+    QVERIFY(popup.isHidden());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+  }
+
+  void choosingASurvivingHouseSelectsItsRow_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("row");
+    QTest::newRow("a listed house") << QStringLiteral("12-佐藤 太郎") << 2;
+    QTest::newRow("the first row") << QStringLiteral("7-") << 1;
+    QTest::newRow("the last row is found by falling back") << QStringLiteral("40-鈴木 花子") << 4;
+    QTest::newRow("a house not listed") << QStringLiteral("99-田中") << 4;
+    QTest::newRow("a key is compared whole") << QStringLiteral("1-田中") << 4;
+    QTest::newRow("no dash") << QStringLiteral("12") << 4;
+  }
+  void choosingASurvivingHouseSelectsItsRow() {
+    QFETCH(QString, text);
+    QFETCH(int, row);
+    Program p(1'000, 100);
+    TForm1& f = p.f();
+    const char* ids[] = {"7", "12", "25", "40"};
+    for (int r = 1; r <= 4; ++r) f.StringGrid2->setCell(0, r, QString::fromUtf8(ids[r - 1]));
+    // Typed by the user into the list's edit box.
+    f.StringGrid2->setRow(3);
+    f.ComboBox1->lineEdit()->clear();
+    QTest::sendKeyEvent(QTest::Press, f.ComboBox1->lineEdit(), Qt::Key_unknown, text, Qt::NoModifier);
+    QCOMPARE(f.ComboBox1->currentText(), text);
+    QCOMPARE(f.StringGrid2->row(), row);
+
+    // Picked from the list with the arrow key.
+    f.ComboBox1->clear();
+    f.ComboBox1->addItems({QStringLiteral("25-山田 一郎"), text});
+    f.ComboBox1->setCurrentIndex(0);
+    f.StringGrid2->setRow(3);
+    QTest::keyClick(f.ComboBox1, Qt::Key_Down);
+    QCOMPARE(f.ComboBox1->currentIndex(), 1);
+    QCOMPARE(f.StringGrid2->row(), row);
+  }
+};
+
+QTEST_MAIN(TestRun)
+#include "tst_run.moc"
