@@ -7,6 +7,8 @@
 // in five married in (1.05 million), one in seven left the house (0.76 million candidates).
 #include <benchmark/benchmark.h>
 
+#include "bench_store.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -143,13 +145,7 @@ class Builder {
 
 Store& full_store() {
   static std::unique_ptr<Store> store = [] {
-    auto s = std::make_unique<Store>();
-    const LoadResult r = load_data(s->dict, DUZ_DICT_DIR);
-    if (!r.ok) {
-      std::cerr << r.message << "\n";
-      std::exit(1);
-    }
-    s->Today = encode_date(2026, 12, 30);
+    auto s = bench::loaded_store();
     s->rng.seed_with(1);
     Builder(*s).build(s->person_capacity());
     int64_t incoming = 0, away = 0;

@@ -12,25 +12,13 @@
 #include "platform/clock.h"
 #include "population/dictionaries.h"
 #include "population/store.h"
+#include "bench_store.h"
 
 using namespace duz;
 
 namespace {
 
-Store& shared_store() {
-  static std::unique_ptr<Store> store = [] {
-    auto s = std::make_unique<Store>();
-    const LoadResult r = load_data(s->dict, DUZ_DICT_DIR);
-    if (!r.ok) {
-      std::cerr << r.message << "\n";
-      std::exit(1);
-    }
-    s->fill_word_tables();
-    s->Today = encode_date(2026, 12, 30);
-    return s;
-  }();
-  return *store;
-}
+using bench::shared_store;
 
 void prepare_run(Store& s, int32_t founders, uint64_t seed) {
   BoxTexts boxes = initial_box_texts(s.dict.SurnameAvailable);
