@@ -133,7 +133,8 @@ bool is_incoming(const TDateRec2& p) { return holds_mark(p.remark, kFromOtherHou
 
 NatalIndex::NatalIndex(const Store& store, double bucket_days, std::vector<int32_t>* incoming)
     : width_(bucket_days > 0 ? bucket_days : kDefaultBucketDays) {
-  houses_.resize(static_cast<std::size_t>(store.house_capacity()) + 1);
+  // Houses in use only: a person is never listed under a house the run has not counted.
+  houses_.resize(static_cast<std::size_t>(std::clamp(store.HouseCount, 0, store.house_capacity())) + 1);
   for (std::size_t h = 0; h < houses_.size(); ++h) houses_[h] = {store.Houses[h].surname, store.Houses[h].name_holder};
   const int32_t last = std::min(store.PersonCount - 1, store.person_capacity());
   // Candidates, in ascending person order.
