@@ -182,7 +182,8 @@ NatalIndex::NatalIndex(const Store& store, double bucket_days, std::vector<int32
       at += b.size;
       b.size = 0;
     }
-    x.entries.resize(at);
+    x.entries.resize(static_cast<std::size_t>(at) + 1);
+    x.entries[at] = Entry{0, 0, 0, at};
   }
   for (int32_t i : candidates) {
     const TDateRec2& p = store.Persons[i];
@@ -190,7 +191,9 @@ NatalIndex::NatalIndex(const Store& store, double bucket_days, std::vector<int32
     Bucket& b = x.buckets[static_cast<std::size_t>(key_of(p.birth) - x.first_key)];
     if (b.size == 0) b.low = i;
     b.high = i;
-    x.entries[b.begin + b.size++] = Entry{i, p.home_house, p.birth};
+    const uint32_t slot = b.begin + b.size++;
+    x.entries[slot] = Entry{i, p.home_house, p.birth, slot};
+    ++b.live;
   }
 }
 
@@ -238,8 +241,20 @@ int64_t NatalIndex::key_of(TDateTime t) const {
 std::size_t NatalIndex::size() const {
   std::size_t n = 0;
   for (const SexIndex& x : sexes_)
-    for (const Bucket& b : x.buckets) n += b.size;
+    for (const Bucket& b : x.buckets) n += b.live;
   return n;
+}
+
+uint32_t NatalIndex::free_from(const SexIndex& x, uint32_t i) {
+  Entry* e = x.entries.data();
+  uint32_t r = i;
+  while (e[r].next != r) r = e[r].next;
+  while (e[i].next != r) {
+    const uint32_t t = e[i].next;
+    e[i].next = r;
+    i = t;
+  }
+  return r;
 }
 
 NatalIndex::Hit NatalIndex::find(Sex sex, TDateTime lo, TDateTime hi, int32_t own_house, int32_t from) const {
@@ -253,34 +268,33 @@ NatalIndex::Hit NatalIndex::find(Sex sex, TDateTime lo, TDateTime hi, int32_t ow
   auto fits = [&](const Entry& e) { return e.birth > lo && e.birth < hi && e.home_house != own_house; };
 
   int32_t best = std::numeric_limits<int32_t>::max();
-  auto take = [&](uint32_t bucket, uint32_t slot) {
-    best = x.entries[slot].person;
-    hit = Hit{best, s, bucket, slot};
+  // The first free fitting entry of slots [i, end) whose person lies below `below`.
+  auto scan = [&](uint32_t bucket, uint32_t i, uint32_t end, int32_t below) {
+    for (i = free_from(x, i); i < end && x.entries[i].person < below && x.entries[i].person < best;
+         i = free_from(x, i + 1)) {
+      if (fits(x.entries[i])) {
+        best = x.entries[i].person;
+        hit = Hit{best, s, bucket, i};
+        return;
+      }
+    }
   };
   // From `from` up to the end of the table: the smallest fitting index ≥ from over the window.
   for (int64_t k = k_lo; k <= k_hi; ++k) {
     const auto bucket = static_cast<uint32_t>(k - x.first_key);
     const Bucket& b = x.buckets[bucket];
+    if (b.live == 0) continue;
     const Entry* begin = x.entries.data() + b.begin;
-    const Entry* end = begin + b.size;
-    for (const Entry* e = first_at_or_after(b, begin, from); e != end && e->person < best; ++e)
-      if (fits(*e)) {
-        take(bucket, static_cast<uint32_t>(e - x.entries.data()));
-        break;
-      }
+    const auto start = static_cast<uint32_t>(first_at_or_after(b, begin, from) - x.entries.data());
+    scan(bucket, start, b.begin + b.size, std::numeric_limits<int32_t>::max());
   }
   if (hit.person != 0) return hit;
   // Then from index 1 up to from − 1.
   for (int64_t k = k_lo; k <= k_hi; ++k) {
     const auto bucket = static_cast<uint32_t>(k - x.first_key);
     const Bucket& b = x.buckets[bucket];
-    const Entry* begin = x.entries.data() + b.begin;
-    const Entry* end = begin + b.size;
-    for (const Entry* e = begin; e != end && e->person < from && e->person < best; ++e)
-      if (fits(*e)) {
-        take(bucket, static_cast<uint32_t>(e - x.entries.data()));
-        break;
-      }
+    if (b.live == 0) continue;
+    scan(bucket, b.begin, b.begin + b.size, from);
   }
   return hit;
 }
@@ -288,11 +302,8 @@ NatalIndex::Hit NatalIndex::find(Sex sex, TDateTime lo, TDateTime hi, int32_t ow
 void NatalIndex::consume(const Hit& hit) {
   if (hit.person == 0) return;
   SexIndex& x = sexes_[hit.sex];
-  Bucket& b = x.buckets[hit.bucket];
-  Entry* slot = x.entries.data() + hit.slot;
-  Entry* end = x.entries.data() + b.begin + b.size;
-  std::move(slot + 1, end, slot);
-  --b.size;
+  --x.buckets[hit.bucket].live;
+  x.entries[hit.slot].next = hit.slot + 1;
 }
 
 void make_jikka(Store& store, NatalIndex& index, int32_t Q, Sex sex, TDateTime birth) {

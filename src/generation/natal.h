@@ -65,17 +65,26 @@ class NatalIndex {
     int32_t person;
     int32_t home_house;
     TDateTime birth;
+    // Skip link over taken entries: the entry's own slot while it is free, else a link towards
+    // the next free one (shortened as it is followed). Kept in the entry, where a query reads
+    // anyway.
+    uint32_t next;
   };
   struct Bucket {
     uint32_t begin = 0;
-    uint32_t size = 0;
+    uint32_t size = 0;          // entries as built, taken ones included
+    uint32_t live = 0;          // entries not yet taken
     int32_t low = 0, high = 0;  // first and last person when built
   };
   struct SexIndex {
     int64_t first_key = 0;
     std::vector<Bucket> buckets;  // keys first_key, first_key + 1, …
-    std::vector<Entry> entries;   // bucket by bucket, each run ascending by person
+    // Bucket by bucket, each run ascending by person, and one entry more that ends the skip links.
+    mutable std::vector<Entry> entries;
   };
+
+  // The first entry at or after slot i that is still free (or the end).
+  static uint32_t free_from(const SexIndex& x, uint32_t i);
 
   int64_t key_of(TDateTime t) const;
   static const Entry* first_at_or_after(const Bucket& b, const Entry* begin, int32_t from);
