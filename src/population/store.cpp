@@ -1,21 +1,6 @@
 #include "population/store.h"
 
-#include <sys/mman.h>
-
-#include <new>
-
 namespace duz {
-
-PersonTable::PersonTable(int32_t capacity)
-    : bytes_(sizeof(TDateRec2) * (static_cast<std::size_t>(capacity) + 1)), capacity_(capacity) {
-  void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  // Huge pages make the first write of millions of records several times cheaper.
-  madvise(p, bytes_, MADV_HUGEPAGE);
-  records_ = static_cast<TDateRec2*>(p);
-}
-
-PersonTable::~PersonTable() { munmap(records_, bytes_); }
 
 Store::Store(int32_t person_capacity, int32_t house_capacity)
     : Persons(person_capacity), Houses(static_cast<std::size_t>(house_capacity) + 1) {}

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/lazy_array.h"
 #include "platform/rng.h"
 #include "platform/tdatetime.h"
 #include "population/dictionaries.h"
@@ -21,18 +22,14 @@ namespace duz {
 // records are written, so an idle program holds almost nothing.
 class PersonTable {
  public:
-  explicit PersonTable(int32_t capacity);
-  ~PersonTable();
-  PersonTable(const PersonTable&) = delete;
-  PersonTable& operator=(const PersonTable&) = delete;
+  explicit PersonTable(int32_t capacity) : records_(static_cast<std::size_t>(capacity) + 1), capacity_(capacity) {}
 
-  TDateRec2& operator[](int32_t i) { return records_[i]; }
-  const TDateRec2& operator[](int32_t i) const { return records_[i]; }
+  TDateRec2& operator[](int32_t i) { return records_[static_cast<std::size_t>(i)]; }
+  const TDateRec2& operator[](int32_t i) const { return records_[static_cast<std::size_t>(i)]; }
   int32_t capacity() const { return capacity_; }
 
  private:
-  TDateRec2* records_;
-  std::size_t bytes_;
+  LazyArray<TDateRec2> records_;  // slot 0 unused
   int32_t capacity_;
 };
 
