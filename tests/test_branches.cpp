@@ -34,7 +34,6 @@ int32_t recursive_count(const Store& s, int32_t a) {
 // A host that can act on the flags from inside the pass and records what the window is told.
 class ScriptedHost : public CountingHost {
  public:
-  explicit ScriptedHost(Store& s) : s_(s) {}
   void yield() override {
     ++yields;
     if (on_yield) on_yield(yields);
@@ -46,9 +45,6 @@ class ScriptedHost : public CountingHost {
   int yields = 0;
   int last_position = -1;
   std::vector<std::pair<int, int>> counters;
-
- private:
-  Store& s_;
 };
 
 RunOutcome run(Store& s, RunHost& host, uint64_t seed, std::initializer_list<BoxSetting> typed) {
@@ -198,11 +194,11 @@ TEST(BranchCounts, LargeSamplesStayUncounted) {
 TEST(BranchPass, PauseAndResumeExamineEveryPersonOnce) {
   const std::initializer_list<BoxSetting> settings = {{Box::FounderHouseCount, "15"}, {Box::StartYear, "1750"}};
   auto plain = make_store(600'000, 30'000);
-  ScriptedHost plain_host(*plain);
+  ScriptedHost plain_host;
   run(*plain, plain_host, 21, settings);
 
   auto paused = make_store(600'000, 30'000);
-  ScriptedHost host(*paused);
+  ScriptedHost host;
   int pauses = 0;
   host.on_yield = [&](int n) {
     if (n % 997 == 0) {
@@ -226,7 +222,7 @@ TEST(BranchPass, PauseAndResumeExamineEveryPersonOnce) {
 
 TEST(BranchPass, StopEndsThePassAndShowsTheResults) {
   auto s = make_store(600'000, 30'000);
-  ScriptedHost host(*s);
+  ScriptedHost host;
   host.on_yield = [&](int n) {
     if (n == 500) s->gen.AbortRequested = 1;
   };
@@ -269,7 +265,7 @@ TEST(BranchPass, PersonTableFull) {
 
 TEST(BranchPass, CountersEveryTenThousandHouses) {
   auto s = make_store(1'000'000, 100'000);
-  ScriptedHost host(*s);
+  ScriptedHost host;
   const RunOutcome out = run(*s, host, 4, {{Box::FounderHouseCount, "20"}, {Box::StartYear, "1550"}});
   ASSERT_FALSE(out.capacity_full);
   const int32_t founders = s->settings.FounderHouseCount;

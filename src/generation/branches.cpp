@@ -14,38 +14,14 @@ const std::string kBranchHouseRemark = sj("本家");
 constexpr int32_t kProgressWrap = 10'000;
 
 // Subtree sizes of the branch-house forest: size[h] = number of houses whose main_house chain leads
-// to h. Every branch house is made after its main house, but the count does not rely on it: it
-// walks the forest from its roots, so any consistent forest gives the recursive definition's sizes.
+// to h. A branch house always comes after its main house (add_bunnkke takes the next free slot), so
+// one pass from the last house down adds each finished subtree to its main house.
 std::vector<int32_t> subtree_sizes(const Store& s) {
   const int32_t n = s.HouseCount;
-  std::vector<int32_t> first_child(static_cast<std::size_t>(n) + 1, 0), next_sibling(static_cast<std::size_t>(n) + 1, 0);
+  std::vector<int32_t> size(static_cast<std::size_t>(n) + 1, 0);
   for (int32_t h = n; h >= 1; --h) {
     const int32_t m = s.Houses[static_cast<std::size_t>(h)].main_house;
-    if (m >= 1 && m <= n && m != h) {
-      next_sibling[static_cast<std::size_t>(h)] = first_child[static_cast<std::size_t>(m)];
-      first_child[static_cast<std::size_t>(m)] = h;
-    }
-  }
-  std::vector<int32_t> size(static_cast<std::size_t>(n) + 1, 0);
-  std::vector<int32_t> order;  // houses in depth-first preorder from the roots
-  order.reserve(static_cast<std::size_t>(n));
-  std::vector<int32_t> stack;
-  for (int32_t root = 1; root <= n; ++root) {
-    const int32_t m = s.Houses[static_cast<std::size_t>(root)].main_house;
-    if (m >= 1 && m <= n && m != root) continue;
-    stack.push_back(root);
-    while (!stack.empty()) {
-      const int32_t h = stack.back();
-      stack.pop_back();
-      order.push_back(h);
-      for (int32_t c = first_child[static_cast<std::size_t>(h)]; c != 0; c = next_sibling[static_cast<std::size_t>(c)]) {
-        stack.push_back(c);
-      }
-    }
-  }
-  for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    const int32_t m = s.Houses[static_cast<std::size_t>(*it)].main_house;
-    if (m >= 1 && m <= n && m != *it) size[static_cast<std::size_t>(m)] += 1 + size[static_cast<std::size_t>(*it)];
+    if (m >= 1 && m < h) size[static_cast<std::size_t>(m)] += 1 + size[static_cast<std::size_t>(h)];
   }
   return size;
 }
