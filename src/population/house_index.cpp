@@ -1,0 +1,52 @@
+#include "population/house_index.h"
+
+namespace duz {
+namespace {
+
+// Counting sort of the indices 1 … n by key(i) in 1 … groups: offsets of size groups + 2, items
+// ascending within each group. Indices whose key is outside 1 … groups are left out.
+template <class Key>
+void group_by(int32_t n, int32_t groups, Key&& key, std::vector<int32_t>& offsets, std::vector<int32_t>& items) {
+  offsets.assign(static_cast<std::size_t>(groups) + 2, 0);
+  for (int32_t i = 1; i <= n; ++i) {
+    const int32_t g = key(i);
+    if (g >= 1 && g <= groups) ++offsets[static_cast<std::size_t>(g) + 1];
+  }
+  for (std::size_t g = 1; g < offsets.size(); ++g) offsets[g] += offsets[g - 1];
+  items.assign(static_cast<std::size_t>(offsets.back()), 0);
+  std::vector<int32_t> fill(offsets.begin(), offsets.end() - 1);
+  for (int32_t i = 1; i <= n; ++i) {
+    const int32_t g = key(i);
+    if (g >= 1 && g <= groups) items[static_cast<std::size_t>(fill[static_cast<std::size_t>(g)]++)] = i;
+  }
+}
+
+std::span<const int32_t> group(const std::vector<int32_t>& offsets, const std::vector<int32_t>& items, int32_t g) {
+  if (g < 1 || static_cast<std::size_t>(g) + 1 >= offsets.size()) return {};
+  const auto first = static_cast<std::size_t>(offsets[static_cast<std::size_t>(g)]);
+  const auto last = static_cast<std::size_t>(offsets[static_cast<std::size_t>(g) + 1]);
+  return std::span<const int32_t>(items).subspan(first, last - first);
+}
+
+}  // namespace
+
+BranchIndex::BranchIndex(const Store& s) {
+  // A house is never its own branch house; any other main_house in range is kept as it stands.
+  group_by(
+      s.HouseCount, s.HouseCount,
+      [&](int32_t h) {
+        const int32_t m = s.Houses[static_cast<std::size_t>(h)].main_house;
+        return m == h ? 0 : m;
+      },
+      offsets_, houses_);
+}
+
+std::span<const int32_t> BranchIndex::branches(int32_t h) const { return group(offsets_, houses_, h); }
+
+MemberIndex::MemberIndex(const Store& s) {
+  group_by(s.PersonCount - 1, s.HouseCount, [&](int32_t p) { return s.Persons[p].house; }, offsets_, persons_);
+}
+
+std::span<const int32_t> MemberIndex::members(int32_t h) const { return group(offsets_, persons_, h); }
+
+}  // namespace duz
