@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dict_fixture.h"
+#include "population/csv.h"
 
 namespace fs = std::filesystem;
 
@@ -92,12 +93,8 @@ std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
   return rows;
 }
 
-const char* kPersonsHeader =
-    "index,house,name,sex,relation,remark,birth,death_age,death,kaimyou,married,marriage_age,home_house,away,"
-    "natal_house,went_to,natal_person";
-const char* kHousesHeader =
-    "index,surname,postal_code,phone,address2,occupation,district,category,remark,name_holder,main_house,"
-    "branch_count,intellect,wealth,strength,block_starts,block_ends,branch_depth,chart_mark";
+const std::string kPersonsHeader = duz::persons_csv_header();
+const std::string kHousesHeader = duz::houses_csv_header();
 
 }  // namespace
 
@@ -181,7 +178,7 @@ TEST_F(BatchTool, SummaryAndFiles) {
     EXPECT_EQ(P[founder + 1][4], "初代の妻");
     EXPECT_EQ(P[founder][1], std::to_string(h));
   }
-  EXPECT_EQ(read_all(out / "persons.csv").rfind(std::string(kPersonsHeader) + "\r\n", 0), 0u);
+  EXPECT_EQ(read_all(out / "persons.csv").rfind(kPersonsHeader + "\r\n", 0), 0u);
 
   // The same inputs give the same files, byte for byte.
   const fs::path again = dir_ / "b";
