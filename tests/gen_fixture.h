@@ -19,6 +19,7 @@
 #include "population/fields.h"
 #include "population/host.h"
 #include "population/settings.h"
+#include "population/startup.h"
 #include "population/store.h"
 
 namespace duz::test {
@@ -30,10 +31,9 @@ inline TDateTime kToday() { return encode_date(2026, 12, 30); }
 inline std::unique_ptr<Store> make_store(int32_t persons = 300'000, int32_t houses = 3'000,
                                          const std::filesystem::path& dict = DUZ_DICT_DIR) {
   auto s = std::make_unique<Store>(persons, houses);
-  const LoadResult r = load_data(s->dict, dict);
+  FixedClock clock(kToday(), 0);
+  const LoadResult r = start_up(*s, dict, clock);
   EXPECT_TRUE(r.ok) << r.message;
-  s->fill_word_tables();
-  s->Today = kToday();
   return s;
 }
 

@@ -4,16 +4,16 @@
 //   duzavuru-batch [--seed N] [--today YYYY-MM-DD] [--dict DIR] [--set NAME=TEXT]... [--out DIR]
 //                  [--chart HOUSE FILE]
 
-#include <array>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +26,7 @@
 #include "population/dictionaries.h"
 #include "population/host.h"
 #include "population/settings.h"
+#include "population/startup.h"
 #include "population/store.h"
 
 namespace fs = std::filesystem;
@@ -115,27 +116,42 @@ fs::path executable_folder() {
   return ec ? fs::current_path() : exe.parent_path();
 }
 
+// One line on standard output; a line that does not get there (a full device, a closed output)
+// is a failure, said on standard error.
+bool put_line(const std::string& line) {
+  errno = 0;
+  if (std::fputs(line.c_str(), stdout) >= 0 && std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0) return true;
+  std::cerr << "duzavuru-batch: cannot write to standard output: " << std::strerror(errno != 0 ? errno : EIO) << "\n";
+  return false;
+}
+
+// The clock of a run: the options' fixed present and seed where given, the system's otherwise.
+class OptionClock final : public Clock {
+ public:
+  explicit OptionClock(const Options& o) : o_(o) {}
+  TDateTime now() override { return o_.today ? *o_.today : system_.now(); }
+  uint64_t seed() override { return o_.seed ? *o_.seed : system_.seed(); }
+
+ private:
+  const Options& o_;
+  SystemClock system_;
+};
+
 int run(const Options& o) {
   const auto started = std::chrono::steady_clock::now();
-  SystemClock system_clock;
-
+  OptionClock clock(o);
   auto store = std::make_unique<Store>();
-  const fs::path dict_dir = o.dict ? *o.dict : executable_folder();
-  const LoadResult loaded = load_data(store->dict, dict_dir);
+  const LoadResult loaded = start_up(*store, o.dict ? *o.dict : executable_folder(), clock);
   if (!loaded.ok) {
     std::cerr << "duzavuru-batch: " << loaded.message << "\n";
     return kFailed;
   }
-  store->fill_word_tables();
-  store->Today = o.today ? *o.today : round_to_day(system_clock.now());
 
   BoxTexts boxes = initial_box_texts(store->dict.SurnameAvailable);
   for (const auto& [box, text] : o.sets) boxes[static_cast<std::size_t>(box)] = text;
 
   RunHost host;
-  FixedClock fixed(store->Today, o.seed.value_or(0));
-  Clock& seed_source = o.seed ? static_cast<Clock&>(fixed) : static_cast<Clock&>(system_clock);
-  const RunOutcome outcome = create_sample(*store, host, boxes, seed_source);
+  const RunOutcome outcome = create_sample(*store, host, boxes, clock);
 
   if (o.out) {
     const WriteResult written = write_sample_csv(*store, *o.out);
@@ -148,10 +164,13 @@ int run(const Options& o) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   char secs[32];
   std::snprintf(secs, sizeof secs, "%.3f", seconds);
-  std::cout << "{\"houses\":" << store->HouseCount << ",\"persons\":" << store->PersonCount - 1
-            << ",\"extinct\":" << outcome.extinct << ",\"surviving\":" << outcome.surviving
-            << ",\"capacity_full\":" << (outcome.capacity_full ? "true" : "false") << ",\"seconds\":" << secs
-            << "}" << std::endl;
+  const std::string summary = "{\"houses\":" + std::to_string(store->HouseCount) +
+                              ",\"persons\":" + std::to_string(store->PersonCount - 1) +
+                              ",\"extinct\":" + std::to_string(outcome.extinct) +
+                              ",\"surviving\":" + std::to_string(outcome.surviving) +
+                              ",\"capacity_full\":" + (outcome.capacity_full ? "true" : "false") +
+                              ",\"seconds\":" + secs + "}";
+  if (!put_line(summary)) return kFailed;
   return 0;
 }
 
@@ -165,10 +184,7 @@ int main(int argc, char** argv) {
     std::cerr << "duzavuru-batch: " << e.message << " (see --help)\n";
     return kBadOption;
   }
-  if (o.help) {
-    std::cout << kUsage << "\n";
-    return 0;
-  }
+  if (o.help) return put_line(kUsage) ? 0 : kFailed;
   if (o.chart) {
     std::cerr << "duzavuru-batch: --chart is not yet supported (the house chart text is not part of this build)\n";
     return kBadOption;

@@ -16,6 +16,7 @@
 #include "generation/extinction.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
+#include "population/startup.h"
 #include "views/fonts.h"
 #include "views/shells.h"
 #include "views/tform3.h"
@@ -346,7 +347,7 @@ void TForm1::FormCreate() {
   ExeDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
 
   const QString dictDir = options_.dictDir.isEmpty() ? ExeDir : options_.dictDir;
-  loadResult_ = duz::load_data(store_.dict, std::filesystem::path(dictDir.toStdString()));
+  loadResult_ = duz::start_up(store_, std::filesystem::path(dictDir.toStdString()), clock_);
   if (!loadResult_.ok) {
     showError(QString::fromStdString(loadResult_.message));
     // Without the dictionaries a run has nothing to draw names from: say so where it stays seen
@@ -359,9 +360,6 @@ void TForm1::FormCreate() {
     return;
   }
 
-  store_.fill_word_tables();
-  store_.rng.seed_with(clock_.seed());
-
   StringGrid1->setColWidth(0, 100);
   DeathRegisterOrder = 1;
 
@@ -371,11 +369,6 @@ void TForm1::FormCreate() {
     if (kHouseListWidths[c] > 0) StringGrid2->setColWidth(c, kHouseListWidths[c]);
     StringGrid2->setCell(c, 0, QString::fromUtf8(kHouseListHeadings[c]));
   }
-
-  store_.HouseCount = 0;
-  for (int32_t h = 1; h <= store_.house_capacity(); ++h) store_.Houses[static_cast<std::size_t>(h)].branch_count = -1;
-
-  store_.Today = duz::round_to_day(clock_.now());
 }
 
 void TForm1::showError(const QString& text) {

@@ -19,6 +19,7 @@
 #include "platform/tdatetime.h"
 #include "population/dictionaries.h"
 #include "population/fields.h"
+#include "population/startup.h"
 #include "population/store.h"
 #include "views/shells.h"
 #include "views/tform1.h"
@@ -61,10 +62,9 @@ struct Program {
 // The same operation through the core alone, on a store like the program's.
 std::unique_ptr<duz::Store> referenceStore(const duz::Store& like) {
   auto s = std::make_unique<duz::Store>(like.person_capacity(), like.house_capacity());
-  const duz::LoadResult r = duz::load_data(s->dict, std::filesystem::path(dictDir().toStdString()));
+  duz::FixedClock clock(like.Today, kSeed);
+  const duz::LoadResult r = duz::start_up(*s, std::filesystem::path(dictDir().toStdString()), clock);
   if (!r.ok) qFatal("%s", r.message.c_str());
-  s->fill_word_tables();
-  s->Today = like.Today;
   return s;
 }
 
