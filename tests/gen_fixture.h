@@ -17,7 +17,7 @@
 #include "platform/tdatetime.h"
 #include "population/dictionaries.h"
 #include "population/fields.h"
-#include "population/host.h"
+#include "generation/host.h"
 #include "population/settings.h"
 #include "population/startup.h"
 #include "population/store.h"
@@ -66,11 +66,9 @@ class CountingHost : public RunHost {
  public:
   void table_full() override {
     ++full_calls;
-    RunHost::table_full();
   }
   void beep() override {
     ++beep_calls;
-    RunHost::beep();
   }
   int full_calls = 0;
   int beep_calls = 0;

@@ -24,7 +24,7 @@
 #include "platform/tdatetime.h"
 #include "population/csv.h"
 #include "population/dictionaries.h"
-#include "population/host.h"
+#include "generation/host.h"
 #include "population/settings.h"
 #include "population/startup.h"
 #include "population/store.h"

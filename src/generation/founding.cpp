@@ -137,7 +137,7 @@ int32_t make_iegara(Store& s, int32_t intellect, int32_t wealth, int32_t strengt
 
 bool make_founding_house(Store& s, RunHost& host, int32_t i) {
   if (i > s.house_capacity()) {
-    host.table_full();
+    table_full(s, host);
     return false;
   }
   TDateRec& house = s.Houses[static_cast<std::size_t>(i)];
@@ -153,9 +153,9 @@ bool make_founding_house(Store& s, RunHost& host, int32_t i) {
 
   const int64_t y = static_cast<int64_t>(s.settings.StartYear) + s.R(100) + 1;
   make_oya(s, i, y, Sex::male, words::kFounder, words::kAncestor);
-  if (!s.commit_person(host)) return false;
+  if (!commit_person(s, host)) return false;
   make_oya(s, i, y + s.R(18) - 2, Sex::female, words::kFounderWife, words::kAncestor);
-  if (!s.commit_person(host)) {
+  if (!commit_person(s, host)) {
     s.HouseCount = i;
     return false;
   }

@@ -526,7 +526,7 @@ AppWindows create_windows(duz::Store& store, duz::Clock& clock, StartOptions opt
   w.form2 = new TForm2(owner);
   w.form3 = new TForm3(store.dict.SurnameAvailable, owner);
   w.form4 = new TForm4(owner);
-  w.form5 = new TForm5(store, owner);
+  w.form5 = new TForm5(store.gen, owner);
   w.bunnke = new Tform_bunnke(owner);
   owner->attach(w.form2, w.form3, w.form4, w.form5, w.bunnke);
   return w;

@@ -334,7 +334,6 @@ class TestMainWindow : public QObject {
     Started s(realDict());
     duz::RunHost& host = s.f().runHost();
     host.table_full();
-    QVERIFY(host.table_became_full);
     QCOMPARE(s.f().Button6->text(), QStringLiteral("メモリオーバー"));
     bool delivered = false;
     QTimer::singleShot(0, &s.f(), [&] { delivered = true; });
@@ -346,7 +345,7 @@ class TestMainWindow : public QObject {
     duz::Store store(100, 10);
     store.gen.AbortRequested = 1;
     store.gen.PauseRequested = 1;
-    TForm5 p(store);
+    TForm5 p(store.gen);
     QCOMPARE(int(store.gen.AbortRequested), 0);
     QCOMPARE(int(store.gen.PauseRequested), 0);
   }

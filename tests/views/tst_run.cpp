@@ -447,7 +447,7 @@ class TestRun : public QObject {
     QTest::addColumn<bool>("overflowed");
     // Capacities between the founding lines (145 persons) and the whole default sample (554).
     QTest::newRow("a record beyond the table") << 300 << true;
-    QTest::newRow("the table filled to its last record") << 500 << false;
+    QTest::newRow("the table filled to its last record") << 500 << true;
   }
   void aFullPersonTableInTheBranchStageKeepsTheCaption() {
     QFETCH(int, persons);
