@@ -11,7 +11,6 @@ namespace duz {
 namespace {
 
 const std::string kBranchHouseRemark = sj("本家");
-constexpr int32_t kProgressWrap = 10'000;
 
 // Subtree sizes of the branch-house forest: size[h] = number of houses whose main_house chain leads
 // to h. A branch house always comes after its main house (add_bunnkke takes the next free slot), so
@@ -48,7 +47,7 @@ void add_bunnkke(Store& s, RunHost& host, int32_t p) {
   const int32_t h = ++s.HouseCount;
   if (h >= s.house_capacity()) table_full(s, host);
 
-  if (++s.gen.BranchProgress >= kProgressWrap) {
+  if (++s.gen.BranchProgress >= kProgressRange) {
     host.progress_counters(s.HouseCount, s.PersonCount);
     s.gen.BranchProgress = 0;
   }

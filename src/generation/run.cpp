@@ -7,13 +7,6 @@
 #include "generation/natal.h"
 
 namespace duz {
-namespace {
-
-// Branch counts are made at the end of a run only for samples below this many houses; larger ones
-// are counted on demand.
-constexpr int32_t kAutoCountHouses = 10'000;
-
-}  // namespace
 
 void end_bunnkke(Store& s, RunHost& host, RunOutcome& outcome) {
   const bool paused = s.gen.PauseRequested != 0;

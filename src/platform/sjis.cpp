@@ -57,6 +57,37 @@ std::string sj(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// 1 … 9999.
+std::string below_ten_thousand(int64_t n) {
+  static const std::string digits[10] = {sj("〇"), sj("一"), sj("二"), sj("三"), sj("四"),
+                                         sj("五"), sj("六"), sj("七"), sj("八"), sj("九")};
+  static const std::string units[3] = {sj("千"), sj("百"), sj("十")};
+  std::string s;
+  int64_t scale = 1000;
+  for (const std::string& unit : units) {
+    const int64_t d = n / scale % 10;
+    if (d > 1) s += digits[d];
+    if (d > 0) s += unit;
+    scale /= 10;
+  }
+  if (n % 10 != 0) s += digits[n % 10];
+  return s;
+}
+
+}  // namespace
+
+std::string kanji_numeral(int64_t n) {
+  static const std::string zero = sj("〇"), ten_thousand = sj("万");
+  if (n < 0) return "-" + kanji_numeral(-n);
+  if (n == 0) return zero;
+  if (n < 10000) return below_ten_thousand(n);
+  std::string s = kanji_numeral(n / 10000) + ten_thousand;
+  if (n % 10000 != 0) s += below_ten_thousand(n % 10000);
+  return s;
+}
+
 std::string utf8(std::string_view text) {
   if (text.empty()) return {};
   UConverter* c = cp932();

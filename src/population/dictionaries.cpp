@@ -56,12 +56,12 @@ std::string_view dict_relative_name(int d) { return kRelativeNames[static_cast<s
 
 SjisText<8>* Dictionaries::given_names(int d) {
   switch (d) {
-    case 2: return MaleNamesYoung.data();
-    case 3: return MaleNamesMiddle.data();
-    case 4: return MaleNamesOld.data();
-    case 5: return FemaleNamesYoung.data();
-    case 6: return FemaleNamesMiddle.data();
-    case 7: return FemaleNamesOld.data();
+    case dict_file::kMaleYoung: return MaleNamesYoung.data();
+    case dict_file::kMaleMiddle: return MaleNamesMiddle.data();
+    case dict_file::kMaleOld: return MaleNamesOld.data();
+    case dict_file::kFemaleYoung: return FemaleNamesYoung.data();
+    case dict_file::kFemaleMiddle: return FemaleNamesMiddle.data();
+    case dict_file::kFemaleOld: return FemaleNamesOld.data();
     default: return nullptr;
   }
 }
@@ -93,19 +93,7 @@ std::vector<std::string> split_lines(std::string_view bytes) {
 }
 
 void build_numerals(Dictionaries& dict) {
-  static const std::array<std::string, 10> digits = {sj("〇"), sj("一"), sj("二"), sj("三"), sj("四"),
-                                                     sj("五"), sj("六"), sj("七"), sj("八"), sj("九")};
-  static const std::string ten = sj("十"), hundred = sj("百");
-  auto below_hundred = [&](int n) {
-    if (n < 10) return digits[static_cast<std::size_t>(n)];
-    std::string s = n / 10 == 1 ? ten : digits[static_cast<std::size_t>(n / 10)] + ten;
-    if (n % 10 != 0) s += digits[static_cast<std::size_t>(n % 10)];
-    return s;
-  };
-  for (int n = 0; n < kKanjiNumerals; ++n) {
-    dict.KanjiNumerals[static_cast<std::size_t>(n)] =
-        n < 100 ? below_hundred(n) : hundred + (n == 100 ? std::string() : below_hundred(n - 100));
-  }
+  for (int n = 0; n < kKanjiNumerals; ++n) dict.KanjiNumerals[static_cast<std::size_t>(n)] = kanji_numeral(n);
   static const std::string son = sj("男"), daughter = sj("女");
   dict.SonOrdinals[1] = sj("長男");
   dict.SonOrdinals[2] = sj("次男");
@@ -127,15 +115,16 @@ LoadResult load_data(Dictionaries& dict, const std::filesystem::path& dir) {
     const std::vector<std::string> lines = split_lines(bytes);
     int32_t& count = dict.DictCount[static_cast<std::size_t>(d)];
 
-    if (d == 1) {
+    using namespace dict_file;
+    if (d == kSurnames) {
       count = store_lines(lines, dict.Surnames);
-    } else if (d <= 7) {
+    } else if (d <= kFemaleOld) {
       count = static_cast<int32_t>(std::min<std::size_t>(lines.size(), kGivenNameSlots));
       SjisText<8>* table = dict.given_names(d);
       for (int32_t k = 0; k < count; ++k) table[k] = lines[static_cast<std::size_t>(k)];
-    } else if (d == 8) {
+    } else if (d == kPrefectures) {
       count = store_lines(lines, dict.Prefectures);
-    } else if (d <= 18) {
+    } else if (d <= kInfantGirl) {
       auto& parts = dict.KaimyouParts[static_cast<std::size_t>(d)];
       const std::size_t n = std::min<std::size_t>(lines.size(), kKaimyouScratchLines);
       int32_t j = 1;
@@ -152,7 +141,7 @@ LoadResult load_data(Dictionaries& dict, const std::filesystem::path& dir) {
         for (int32_t i = 0; i < *w && j <= kKaimyouSlots; ++i) parts[static_cast<std::size_t>(j++)] = character;
       }
       count = j - 1;
-    } else if (d == 19) {
+    } else if (d == kEras) {
       count = static_cast<int32_t>(std::min<std::size_t>(lines.size(), kEraSlots));
       for (int32_t k = 1; k <= kEraSlots; ++k) {
         dict.EraNames[static_cast<std::size_t>(k)] = k <= count ? lines[static_cast<std::size_t>(k - 1)] : std::string();
@@ -162,7 +151,7 @@ LoadResult load_data(Dictionaries& dict, const std::filesystem::path& dir) {
     }
   }
 
-  const std::filesystem::path era_file = dir / (std::string(dict_relative_name(19)) + ".csv");
+  const std::filesystem::path era_file = dir / (std::string(dict_relative_name(dict_file::kEras)) + ".csv");
   for (std::size_t k = 1; k <= kEraSlots; ++k) {
     std::string& slot = dict.EraNames[k];
     if (slot.empty()) continue;
@@ -177,7 +166,7 @@ LoadResult load_data(Dictionaries& dict, const std::filesystem::path& dir) {
   }
 
   build_numerals(dict);
-  dict.SurnameAvailable = dict.DictCount[1];
+  dict.SurnameAvailable = dict.DictCount[dict_file::kSurnames];
   return {};
 }
 

@@ -15,6 +15,19 @@ namespace duz {
 
 inline constexpr int kDictFiles = 20;
 
+// The dictionary files by number d, in the order they are read (see dict_relative_name).
+namespace dict_file {
+inline constexpr int kSurnames = 1;
+inline constexpr int kMaleYoung = 2, kMaleMiddle = 3, kMaleOld = 4;
+inline constexpr int kFemaleYoung = 5, kFemaleMiddle = 6, kFemaleOld = 7;
+inline constexpr int kPrefectures = 8;
+// Posthumous-name characters: the two of a rank prefix ("…院"), the bodies by sex and age group.
+inline constexpr int kRankMaleFirst = 9, kRankMaleSecond = 10, kRankFemaleFirst = 11, kRankFemaleSecond = 12;
+inline constexpr int kAdultMale = 13, kAdultFemale = 14, kBoy = 15, kGirl = 16, kInfantBoy = 17, kInfantGirl = 18;
+inline constexpr int kEras = 19;
+inline constexpr int kTowns = 20;
+}  // namespace dict_file
+
 // File d's name relative to the program's folder, without ".csv" (UTF-8), for d = 1 … 20.
 std::string_view dict_relative_name(int d);
 

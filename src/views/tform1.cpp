@@ -32,9 +32,6 @@ constexpr const char* kHouseListHeadings[15] = {"檀家ID", " 家 名", "  〒",
                                                 " ℡番号", " 区分",  " 地区", " 備考",  "本家",
                                                 "知力",   "財力",   "腕力",  "分家数", "総合力"};
 
-// The run's progress bar counts branch houses from 0 to this, then starts again.
-constexpr int kProgressRange = 10'000;
-
 QPushButton* makeButton(const char* name, const char* text, QWidget* parent, int w, int h) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);
   b->setObjectName(QString::fromUtf8(name));
