@@ -24,6 +24,7 @@
 #include "platform/tdatetime.h"
 #include "population/csv.h"
 #include "population/dictionaries.h"
+#include "population/limits.h"
 #include "generation/host.h"
 #include "population/settings.h"
 #include "population/startup.h"
@@ -36,6 +37,8 @@ namespace {
 
 constexpr int kBadOption = 2;
 constexpr int kFailed = 1;
+// An offending option value is echoed as at most this many characters.
+constexpr std::size_t kShownChars = 40;
 
 constexpr const char* kUsage =
     "usage: duzavuru-batch [--seed N] [--today YYYY-MM-DD] [--dict DIR] [--set NAME=TEXT]... [--out DIR] "
@@ -75,21 +78,23 @@ Options parse_options(int argc, char** argv) {
     } else if (a == "--seed") {
       const std::string v = value(i, a);
       o.seed = parse_u64(v);
-      if (!o.seed) throw BadOption{"--seed: not a non-negative integer: " + v};
+      if (!o.seed) throw BadOption{"--seed: not a non-negative integer: " + shown(v, kShownChars)};
     } else if (a == "--today") {
       const std::string v = value(i, a);
       o.today = parse_iso_date(v);
-      if (!o.today) throw BadOption{"--today: not a date YYYY-MM-DD: " + v};
+      if (!o.today) throw BadOption{"--today: not a date YYYY-MM-DD: " + shown(v, kShownChars)};
+      if (year_of(*o.today) > kLastTodayYear)
+        throw BadOption{"--today: later than the year " + std::to_string(kLastTodayYear) + ": " + v};
     } else if (a == "--dict") {
       o.dict = fs::path(value(i, a));
       std::error_code ec;
-      if (!fs::is_directory(*o.dict, ec)) throw BadOption{"--dict: not a folder: " + o.dict->string()};
+      if (!fs::is_directory(*o.dict, ec)) throw BadOption{"--dict: not a folder: " + shown(o.dict->string())};
     } else if (a == "--set") {
       const std::string v = value(i, a);
       const std::size_t eq = v.find('=');
-      if (eq == std::string::npos) throw BadOption{"--set: expected NAME=TEXT: " + v};
+      if (eq == std::string::npos) throw BadOption{"--set: expected NAME=TEXT: " + shown(v, kShownChars)};
       const std::optional<Box> box = box_by_setting(std::string_view(v).substr(0, eq));
-      if (!box) throw BadOption{"--set: unknown setting: " + v.substr(0, eq)};
+      if (!box) throw BadOption{"--set: unknown setting: " + shown(v.substr(0, eq), kShownChars)};
       o.sets.emplace_back(*box, v.substr(eq + 1));
     } else if (a == "--out") {
       o.out = fs::path(value(i, a));
@@ -99,12 +104,12 @@ Options parse_options(int argc, char** argv) {
       const std::string file = value(i, a);
       const std::optional<uint64_t> h = parse_u64(house);
       if (!h || *h < 1 || *h > static_cast<uint64_t>(kHouseCapacity)) {
-        throw BadOption{"--chart: not a house index: " + house};
+        throw BadOption{"--chart: not a house index: " + shown(house, kShownChars)};
       }
       if (file.empty()) throw BadOption{"--chart: empty file name"};
       o.chart.emplace(static_cast<int32_t>(*h), fs::path(file));
     } else {
-      throw BadOption{"unknown option: " + std::string(a)};
+      throw BadOption{"unknown option: " + shown(a, kShownChars)};
     }
   }
   return o;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -48,6 +49,20 @@ std::string sj(std::string_view utf8);
 // Code page 932 to UTF-8. Bytes that do not form a character (a double-byte character cut in
 // half, for example) become U+FFFD.
 std::string utf8(std::string_view sjis);
+
+// Whether bytes read from outside are a Shift-JIS text the system can take: every byte part of a
+// character the code page maps, and no control character (C0, DEL, C1).
+enum class SjisCheck { ok, not_sjis, control };
+SjisCheck check_sjis(std::string_view bytes);
+
+// Whether bytes are well-formed UTF-8 holding at least one character beyond ASCII: a text in the
+// wrong encoding, most likely.
+bool looks_like_utf8(std::string_view bytes);
+
+// A UTF-8 text made safe to show on a terminal or in a message: control characters (and bytes
+// that are not UTF-8) written as \xNN; with max_chars, cut to that many characters, "…" marking
+// the cut.
+std::string shown(std::string_view utf8_text, std::size_t max_chars = SIZE_MAX);
 
 // Bytes of text s, cut to n bytes (the field rule, for intermediate texts).
 inline std::string_view cut_view(std::string_view s, std::size_t n) { return s.substr(0, std::min(n, s.size())); }

@@ -172,7 +172,7 @@ class CsvFile {
   static constexpr std::size_t kFlushAt = 1 << 20;
 
   void fail(int err, const fs::path& file) {
-    if (error_.empty()) error_ = "cannot write " + file.string() + ": " + reason(err);
+    if (error_.empty()) error_ = "cannot write " + shown(file.string()) + ": " + reason(err);
   }
 
   void integer(int64_t v) {
@@ -262,7 +262,7 @@ std::string houses_csv_header() { return header_of(house_fields()); }
 WriteResult write_sample_csv(const Store& s, const fs::path& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) return {false, "cannot create folder " + dir.string() + ": " + ec.message()};
+  if (ec) return {false, "cannot create folder " + shown(dir.string()) + ": " + ec.message()};
 
   // Each file's temporary is removed by its destructor unless it was put in place.
   Utf8Texts texts;
