@@ -10,7 +10,6 @@
 namespace duz {
 namespace {
 
-const std::string kBranchHouseRemark = sj("本家");
 
 // Subtree sizes of the branch-house forest: size[h] = number of houses whose main_house chain leads
 // to h. A branch house always comes after its main house (add_bunnkke takes the next free slot), so
@@ -57,7 +56,7 @@ void add_bunnkke(Store& s, RunHost& host, int32_t p) {
   const TDateRec& main = s.Houses[static_cast<std::size_t>(m)];
   house.surname = main.surname;
   make_juusyo(s, h);
-  house.remark = kBranchHouseRemark;
+  house.remark = words::kBranchHouseRemark;
   house.main_house = m;
   house.intellect = main.intellect + s.R(31) - 15;
   house.wealth = main.wealth + s.R(31) - 15;

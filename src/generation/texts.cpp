@@ -11,6 +11,7 @@ const std::string kFromOtherHouse = sj("他家から");
 const std::string kFounder = sj("初代");
 const std::string kFounderWife = sj("初代の妻");
 const std::string kMainHouseRemark = sj("大本家");
+const std::string kBranchHouseRemark = sj("本家");
 const std::string kRepeatName = sj("々");
 const std::string kNo = sj("の");
 const std::string kWifeSuffix = sj("の妻");
@@ -49,7 +50,7 @@ const std::string kBanchi = sj("番地");
 
 namespace {
 
-const std::string kSon = sj("男"), kDaughter = sj("女");
+const std::string kSon(sex_text(Sex::male)), kDaughter(sex_text(Sex::female));
 
 std::string_view ordinal(const std::array<SjisText<20>, kOrdinals + 1>& table, const std::string& sex_word,
                          int32_t n, std::string& scratch) {

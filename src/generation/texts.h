@@ -16,6 +16,7 @@ extern const std::string kFromOtherHouse;   // 他家から
 extern const std::string kFounder;          // 初代
 extern const std::string kFounderWife;      // 初代の妻
 extern const std::string kMainHouseRemark;  // 大本家
+extern const std::string kBranchHouseRemark;  // 本家
 extern const std::string kRepeatName;       // 々
 extern const std::string kNo;               // の
 extern const std::string kWifeSuffix;       // の妻

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/intconv.h"
+#include "population/records.h"
 
 namespace duz {
 namespace {
@@ -55,6 +56,10 @@ LoadResult file_failure(const std::filesystem::path& file, std::string_view what
   return failure(file, 0, "ファイル " + quoted(file) + " を" + std::string(what) + ": " + std::string(why));
 }
 
+LoadResult too_large(const std::filesystem::path& file) {
+  return file_failure(file, "開けません", "大きすぎます (" + std::to_string(kMaxDictFileBytes >> 20) + " MiB まで)");
+}
+
 LoadResult line_failure(const std::filesystem::path& file, int line, std::string_view why) {
   return failure(file, line, quoted(file) + " の " + std::to_string(line) + " 行目: " + std::string(why));
 }
@@ -92,7 +97,7 @@ std::optional<std::string> read_dictionary_file(const std::filesystem::path& fil
     return std::nullopt;
   }
   if (st.st_size > kMaxDictFileBytes) {
-    error = file_failure(file, "開けません", "大きすぎます (" + std::to_string(kMaxDictFileBytes >> 20) + " MiB まで)");
+    error = too_large(file);
     return std::nullopt;
   }
   std::string bytes;
@@ -107,7 +112,7 @@ std::optional<std::string> read_dictionary_file(const std::filesystem::path& fil
     if (n == 0) break;
     bytes.append(buf, static_cast<std::size_t>(n));
     if (static_cast<std::int64_t>(bytes.size()) > kMaxDictFileBytes) {  // it grew while read
-      error = file_failure(file, "開けません", "大きすぎます (" + std::to_string(kMaxDictFileBytes >> 20) + " MiB まで)");
+      error = too_large(file);
       return std::nullopt;
     }
   }
@@ -180,7 +185,7 @@ std::vector<std::string> split_lines(std::string_view bytes) {
 
 void build_numerals(Dictionaries& dict) {
   for (int n = 0; n < kKanjiNumerals; ++n) dict.KanjiNumerals[static_cast<std::size_t>(n)] = kanji_numeral(n);
-  static const std::string son = sj("男"), daughter = sj("女");
+  static const std::string son(sex_text(Sex::male)), daughter(sex_text(Sex::female));
   dict.SonOrdinals[1] = sj("長男");
   dict.SonOrdinals[2] = sj("次男");
   dict.DaughterOrdinals[1] = sj("長女");
