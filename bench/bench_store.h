@@ -7,20 +7,20 @@
 #include <memory>
 
 #include "platform/tdatetime.h"
-#include "population/dictionaries.h"
+#include "platform/clock.h"
+#include "population/startup.h"
 #include "population/store.h"
 
 namespace duz::bench {
 
 inline std::unique_ptr<Store> loaded_store() {
   auto s = std::make_unique<Store>();
-  const LoadResult r = load_data(s->dict, DUZ_DICT_DIR);
+  FixedClock clock(encode_date(2026, 12, 30), 0);
+  const LoadResult r = start_up(*s, DUZ_DICT_DIR, clock);
   if (!r.ok) {
     std::cerr << r.message << "\n";
     std::exit(1);
   }
-  s->fill_word_tables();
-  s->Today = encode_date(2026, 12, 30);
   return s;
 }
 

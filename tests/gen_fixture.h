@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -15,8 +16,10 @@
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
 #include "population/dictionaries.h"
-#include "population/host.h"
+#include "population/fields.h"
+#include "generation/host.h"
 #include "population/settings.h"
+#include "population/startup.h"
 #include "population/store.h"
 
 namespace duz::test {
@@ -28,10 +31,9 @@ inline TDateTime kToday() { return encode_date(2026, 12, 30); }
 inline std::unique_ptr<Store> make_store(int32_t persons = 300'000, int32_t houses = 3'000,
                                          const std::filesystem::path& dict = DUZ_DICT_DIR) {
   auto s = std::make_unique<Store>(persons, houses);
-  const LoadResult r = load_data(s->dict, dict);
+  FixedClock clock(kToday(), 0);
+  const LoadResult r = start_up(*s, dict, clock);
   EXPECT_TRUE(r.ok) << r.message;
-  s->fill_word_tables();
-  s->Today = kToday();
   return s;
 }
 
@@ -64,60 +66,23 @@ class CountingHost : public RunHost {
  public:
   void table_full() override {
     ++full_calls;
-    RunHost::table_full();
   }
   void beep() override {
     ++beep_calls;
-    RunHost::beep();
   }
   int full_calls = 0;
   int beep_calls = 0;
 };
 
-// Every field of a person record as one text, to compare records whole.
-inline std::string person_text(const TDateRec2& p) {
+// Every field of a record as one text, to compare records whole.
+template <class Record>
+std::string record_text(std::span<const Field<Record>> fields, const Record& r) {
   std::string s;
-  auto add = [&](const std::string& v) { s += v + "|"; };
-  add(std::to_string(p.house));
-  add(p.name.str());
-  add(std::to_string(static_cast<int>(p.sex)));
-  add(p.relation.str());
-  add(p.remark.str());
-  add(std::to_string(p.birth));
-  add(std::to_string(p.death_age));
-  add(std::to_string(p.death));
-  add(p.kaimyou.str());
-  add(std::to_string(p.married));
-  add(std::to_string(p.marriage_age));
-  add(std::to_string(p.home_house));
-  add(std::to_string(p.away));
-  add(std::to_string(p.natal_house));
-  add(std::to_string(p.went_to));
-  add(std::to_string(p.natal_person));
+  for (const Field<Record>& f : fields) s += exact_text(f, r) + "|";
   return s;
 }
-
-inline std::string house_text(const TDateRec& h) {
-  std::string s;
-  auto add = [&](const std::string& v) { s += v + "|"; };
-  add(h.surname.str());
-  add(h.postal_code.str());
-  add(h.phone.str());
-  add(h.address2.str());
-  add(std::to_string(h.occupation));
-  add(std::to_string(h.district));
-  add(h.category.str());
-  add(h.remark.str());
-  add(std::to_string(h.name_holder));
-  add(std::to_string(h.main_house));
-  add(std::to_string(h.branch_count));
-  add(std::to_string(h.intellect));
-  add(std::to_string(h.wealth));
-  add(std::to_string(h.strength));
-  add(block_list_text(h.block_starts));
-  add(block_list_text(h.block_ends));
-  return s;
-}
+inline std::string person_text(const TDateRec2& p) { return record_text(person_fields(), p); }
+inline std::string house_text(const TDateRec& h) { return record_text(house_fields(), h); }
 
 // The whole sample in use as text.
 inline std::string sample_text(const Store& s) {

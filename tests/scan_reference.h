@@ -13,6 +13,7 @@
 
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
+#include "population/fields.h"
 #include "population/store.h"
 
 namespace duz::test {
@@ -102,22 +103,8 @@ inline std::unique_ptr<Store> random_store(uint64_t seed, const SampleShape& sha
 // Every field of two person records, texts by their bytes.
 inline void expect_same_person(const TDateRec2& a, const TDateRec2& b, int32_t i) {
   SCOPED_TRACE("person " + std::to_string(i));
-  EXPECT_EQ(a.house, b.house);
-  EXPECT_EQ(a.name.view(), b.name.view());
-  EXPECT_EQ(a.sex, b.sex);
-  EXPECT_EQ(a.relation.view(), b.relation.view());
-  EXPECT_EQ(a.remark.view(), b.remark.view());
-  EXPECT_EQ(a.birth, b.birth);
-  EXPECT_EQ(a.death_age, b.death_age);
-  EXPECT_EQ(a.death, b.death);
-  EXPECT_EQ(a.kaimyou.view(), b.kaimyou.view());
-  EXPECT_EQ(a.married, b.married);
-  EXPECT_EQ(a.marriage_age, b.marriage_age);
-  EXPECT_EQ(a.home_house, b.home_house);
-  EXPECT_EQ(a.away, b.away);
-  EXPECT_EQ(a.natal_house, b.natal_house);
-  EXPECT_EQ(a.went_to, b.went_to);
-  EXPECT_EQ(a.natal_person, b.natal_person);
+  for (const Field<TDateRec2>& f : person_fields())
+    EXPECT_TRUE(same_value(f, a, b)) << f.name << ": " << exact_text(f, a) << " / " << exact_text(f, b);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dict_fixture.h"
+#include "population/csv.h"
 
 namespace fs = std::filesystem;
 
@@ -42,11 +43,12 @@ class BatchTool : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  Result run(const std::vector<std::string>& args) {
+  // Runs the tool with args; `stdout_to` replaces the redirection of standard output to a file.
+  Result run(const std::vector<std::string>& args, const std::string& stdout_to = "") {
     std::string cmd = quoted(std::string(DUZ_BIN_DIR) + "/duzavuru-batch");
     for (const std::string& a : args) cmd += " " + quoted(a);
     const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-    cmd += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
+    cmd += (stdout_to.empty() ? " >" + quoted(out.string()) : " " + stdout_to) + " 2>" + quoted(err.string());
     const int raw = std::system(cmd.c_str());
     Result r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -92,12 +94,8 @@ std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
   return rows;
 }
 
-const char* kPersonsHeader =
-    "index,house,name,sex,relation,remark,birth,death_age,death,kaimyou,married,marriage_age,home_house,away,"
-    "natal_house,went_to,natal_person";
-const char* kHousesHeader =
-    "index,surname,postal_code,phone,address2,occupation,district,category,remark,name_holder,main_house,"
-    "branch_count,intellect,wealth,strength,block_starts,block_ends,branch_depth,chart_mark";
+const std::string kPersonsHeader = duz::persons_csv_header();
+const std::string kHousesHeader = duz::houses_csv_header();
 
 }  // namespace
 
@@ -181,7 +179,7 @@ TEST_F(BatchTool, SummaryAndFiles) {
     EXPECT_EQ(P[founder + 1][4], "初代の妻");
     EXPECT_EQ(P[founder][1], std::to_string(h));
   }
-  EXPECT_EQ(read_all(out / "persons.csv").rfind(std::string(kPersonsHeader) + "\r\n", 0), 0u);
+  EXPECT_EQ(read_all(out / "persons.csv").rfind(kPersonsHeader + "\r\n", 0), 0u);
 
   // The same inputs give the same files, byte for byte.
   const fs::path again = dir_ / "b";
@@ -233,4 +231,70 @@ TEST_F(BatchTool, MissingDictionaryFiles) {
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(r.err.empty());
   EXPECT_TRUE(r.out.empty());
+}
+
+// A dictionary that is not a readable file ends the tool with status 1 and one line naming it,
+// as a missing file does.
+TEST_F(BatchTool, UnreadableDictionaryFiles) {
+  duz::test::TempDict dict;
+  const fs::path folder = dict.write();
+  const fs::path file = folder / "戒名" / "孩女.csv";
+  fs::remove(file);
+  fs::create_directory(file);
+  const Result r = run({"--dict", folder.string(), "--out", (dir_ / "o").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  EXPECT_NE(r.err.find(file.string()), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "o"));
+
+  const Result sources = run({"--dict", DUZ_SOURCE_DATA});
+  EXPECT_EQ(sources.status, 1);
+  EXPECT_NE(sources.err.find("辞書のソース"), std::string::npos) << sources.err;
+}
+
+// A summary that cannot reach standard output is a failure, not a success.
+TEST_F(BatchTool, SummaryThatCannotBeWritten) {
+  for (const char* to : {">/dev/full", ">&-"}) {
+    const Result r = run({"--seed", "1", "--today", "2026-12-30"}, to);
+    EXPECT_EQ(r.status, 1) << to;
+    EXPECT_NE(r.err.find("standard output"), std::string::npos) << to << ": " << r.err;
+  }
+}
+
+// An offending value is echoed as a short cut, its control characters escaped.
+TEST_F(BatchTool, OffendingValuesAreShownCutAndEscaped) {
+  const Result long_seed = run({"--seed", std::string(100'000, '1') + "x"});
+  EXPECT_EQ(long_seed.status, 2);
+  EXPECT_LT(long_seed.err.size(), 200u);
+  const Result escape = run({"--set", "\x1B[2JFounderHouseCount=3"});
+  EXPECT_EQ(escape.status, 2);
+  EXPECT_EQ(escape.err.find('\x1B'), std::string::npos) << escape.err;
+  EXPECT_NE(escape.err.find("\\x1B[2J"), std::string::npos) << escape.err;
+}
+
+// Years stay within four digits: start years beyond the bound fall back to the default, and the
+// latest accepted start gives records whose every date has four digits and no one dies before
+// being born.
+TEST_F(BatchTool, YearsStayWithinFourDigits) {
+  const Result fallback = run({"--seed", "4", "--today", "2026-12-30", "--set", "StartYear=2147483647", "--out",
+                               (dir_ / "f").string()});
+  const Result plain = run({"--seed", "4", "--today", "2026-12-30", "--out", (dir_ / "p").string()});
+  ASSERT_EQ(fallback.status, 0) << fallback.err;
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(read_all(dir_ / "f" / "persons.csv"), read_all(dir_ / "p" / "persons.csv"));
+
+  EXPECT_EQ(run({"--today", "9001-01-01"}).status, 2);
+  const Result late = run({"--seed", "4", "--today", "9000-12-31", "--set", "StartYear=9000", "--set",
+                           "FounderHouseCount=30", "--out", (dir_ / "l").string()});
+  ASSERT_EQ(late.status, 0) << late.err;
+  const auto P = parse_csv(read_all(dir_ / "l" / "persons.csv"));
+  ASSERT_GT(P.size(), 60u);
+  const std::regex date("[0-9]{4}-[0-9]{2}-[0-9]{2}");
+  for (std::size_t i = 1; i < P.size(); ++i) {
+    for (std::size_t c : {6u, 8u, 10u}) ASSERT_TRUE(std::regex_match(P[i][c], date)) << i << " " << P[i][c];
+    if (P[i][8] != "1899-12-30") {
+      EXPECT_LE(P[i][6], P[i][8]) << i;
+    }
+  }
 }

@@ -263,6 +263,28 @@ TEST(BranchPass, PersonTableFull) {
   EXPECT_EQ(out.extinct + out.surviving, s->HouseCount);
 }
 
+// The pass also stops before it examines a person when a table is already full (the person table
+// at its last record, which no record was given up for): that stop cuts the run short too, and is
+// told once like any full table. Examining everyone below the capacities tells nothing.
+TEST(BranchPass, AFullTableThatStopsThePassIsReported) {
+  struct Case {
+    int32_t person_count;  // PersonCount when the pass starts, on a table of 50
+    int32_t house_count;   // HouseCount, on a table of 10
+    bool full;
+  };
+  for (const Case c : {Case{50, 1, true}, Case{30, 10, true}, Case{30, 1, false}}) {
+    auto s = make_store(50, 10);
+    start_run(*s, 1);
+    s->PersonCount = c.person_count;
+    s->HouseCount = c.house_count;
+    CountingHost host;
+    make_bunnkke(*s, host);
+    EXPECT_EQ(s->gen.CapacityFull, c.full) << c.person_count << " " << c.house_count;
+    EXPECT_EQ(host.full_calls, c.full ? 1 : 0) << c.person_count << " " << c.house_count;
+    EXPECT_EQ(s->gen.BranchCursor, c.full ? 1 : c.person_count);
+  }
+}
+
 TEST(BranchPass, CountersEveryTenThousandHouses) {
   auto s = make_store(1'000'000, 100'000);
   ScriptedHost host;

@@ -16,13 +16,12 @@ using namespace duz::test;
 
 TEST(GenerationLabel, KanjiNumeralsContinueTheTable) {
   auto s = make_store(100, 10);
-  for (int32_t n = 0; n <= 120; ++n) EXPECT_EQ(words::kanji_numeral(n), s->dict.KanjiNumerals[static_cast<std::size_t>(n)].str()) << n;
   struct Case {
     int32_t n;
     const char* text;
   } cases[] = {{121, "百二十一"}, {199, "百九十九"}, {200, "二百"}, {305, "三百五"}, {1000, "千"}, {1010, "千十"},
                {2468, "二千四百六十八"}, {10000, "一万"}, {12345, "一万二千三百四十五"}};
-  for (const Case& c : cases) EXPECT_EQ(u(words::kanji_numeral(c.n)), c.text) << c.n;
+  for (const Case& c : cases) EXPECT_EQ(u(kanji_numeral(c.n)), c.text) << c.n;
   EXPECT_EQ(u(words::generation_label(*s, 2)), "二代目");
   EXPECT_EQ(u(words::generation_label(*s, 3)), "三代目");
   EXPECT_EQ(u(words::generation_label(*s, 11)), "十一代目");

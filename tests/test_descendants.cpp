@@ -440,7 +440,7 @@ TEST(MakeSisonn, FullTableStops) {
     EXPECT_EQ(make_sisonn(*s, host, 1), -1) << capacity;
     EXPECT_EQ(host.beep_calls, 1) << capacity;
     EXPECT_EQ(host.full_calls, 0) << capacity;
-    EXPECT_TRUE(host.table_became_full);
+    EXPECT_TRUE(s->gen.CapacityFull);
     EXPECT_EQ(s->PersonCount, 3) << capacity;
   }
 }

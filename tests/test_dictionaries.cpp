@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <set>
 
 #include "dict_fixture.h"
@@ -150,6 +156,80 @@ TEST(LoadData, Failures) {
     EXPECT_EQ(r.file.filename().string(), "年号TB.csv");
     EXPECT_EQ(r.line, 2);
   }
+}
+
+// Files a careless user or a hostile folder puts in a dictionary's place: each is refused with
+// the file named (and its line, where a line is at fault), in one line of text, and nothing after
+// it is read.
+TEST(LoadData, BadFilesAreRefusedWithTheFileNamed) {
+  namespace fs = std::filesystem;
+  using namespace std::string_view_literals;
+  using Change = std::function<void(const fs::path&)>;
+  const Change keep = [](const fs::path&) {};
+  const struct Case {
+    const char* what;
+    int d;
+    std::optional<std::string_view> raw;  // the file's bytes, or its usual lines
+    Change change;    // done to the file once the folder is written
+    int line;
+    const char* says;
+  } cases[] = {
+      {"folder", 18, std::nullopt, [](const fs::path& f) { fs::remove(f); fs::create_directory(f); }, 0, "フォルダです"},
+      {"fifo", 1, std::nullopt, [](const fs::path& f) { fs::remove(f); ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }, 0,
+       "通常のファイルではありません"},
+      {"endless device", 3, std::nullopt, [](const fs::path& f) { fs::remove(f); fs::create_symlink("/dev/zero", f); }, 0,
+       "通常のファイルではありません"},
+      {"too large", 20, std::nullopt, [](const fs::path& f) { fs::resize_file(f, (16u << 20) + 1); }, 0, "大きすぎます"},
+      {"missing", 7, std::nullopt, [](const fs::path& f) { fs::remove(f); }, 0, "No such file or directory"},
+      {"empty", 2, ""sv, keep, 0, "項目がありません"},
+      {"blank lines only", 20, "\r\n\r\n"sv, keep, 0, "項目がありません"},
+      {"no positive weight", 12, "\x8C\xF5,0\r\n\x93\xBF,-2\r\n"sv, keep, 0, "項目がありません"},
+      {"no era", 19, ""sv, keep, 0, "項目がありません"},
+      {"byte-order mark", 1, "\xEF\xBB\xBF\x8D\xB2\x93\xA1\r\n"sv, keep, 1, "バイト順マーク"},
+      {"UTF-8", 4, "ok\r\n一郎\r\n"sv, keep, 2, "UTF-8 のテキストです"},
+      {"half a character", 5, "\x8D\xB2\r\n\x8D"sv, keep, 2, "Shift-JIS のテキストではありません"},
+      {"NUL", 6, "ok\r\na\0b"sv, keep, 2, "制御文字"},
+      {"escape", 9, "\x1B[2J,3\r\n"sv, keep, 1, "制御文字"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDict t;
+    const fs::path file = t.dir() / (std::string(dict_relative_name(c.d)) + ".csv");
+    if (c.raw) t.raw(c.d, std::string(*c.raw));
+    t.write();
+    c.change(file);
+    auto d = std::make_unique<Dictionaries>();
+    const LoadResult r = load_data(*d, t.dir());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.file, file);
+    EXPECT_EQ(r.line, c.line);
+    EXPECT_NE(r.message.find(file.string()), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;
+    EXPECT_EQ(r.message.find('\n'), std::string::npos) << r.message;
+    EXPECT_EQ(d->SurnameAvailable, 0);  // the steps after the files did not run
+  }
+}
+
+// The message about a bad weight shows a short cut of it, whatever its length.
+TEST(LoadData, AnOffendingFieldIsShownCut) {
+  TempDict t;
+  t.raw(13, sj("光,") + std::string(1'000'000, '9') + "x\r\n");
+  LoadResult r;
+  load(t, &r);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.line, 1);
+  EXPECT_LT(r.message.size(), 300u) << r.message.substr(0, 300);
+  EXPECT_NE(r.message.find("999…"), std::string::npos) << r.message;
+}
+
+// The dictionary sources kept with the program are UTF-8: pointing the loader at them says so.
+TEST(LoadData, TheSourceFolderGetsAHint) {
+  auto d = std::make_unique<Dictionaries>();
+  const LoadResult r = load_data(*d, DUZ_SOURCE_DATA);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.file.filename().string(), "苗字.csv");
+  EXPECT_EQ(r.line, 1);
+  EXPECT_NE(r.message.find("辞書のソース"), std::string::npos) << r.message;
 }
 
 // The dictionaries the program ships, as the build writes them.

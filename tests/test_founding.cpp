@@ -115,8 +115,8 @@ TEST(MakeJuusyo, LongAddressLosesItsBlockNumberFirst) {
 
 TEST(MakeJuusyo, CategoryCountsEarlierHousesOfTheSameDistrict) {
   TempDict dict;
-  dict.lines(8) = {};  // no prefecture: every house is in district 1
   auto s = make_store(1000, 50, dict.write());
+  s->dict.DictCount[dict_file::kPrefectures] = 0;  // no prefecture: every house is in district 1
   start_run(*s, 1);
   const int32_t districts[] = {1, 2, 1, 3, 1};
   for (int32_t i = 1; i <= 5; ++i) s->Houses[static_cast<std::size_t>(i)].district = districts[i - 1];
@@ -382,17 +382,19 @@ TEST(FoundingStage, MoreFoundersThanHouseSlotsIsAFullTable) {
   EXPECT_EQ(host.full_calls, 1);
 }
 
-// The start year has no upper bound; years stay within int32 however late the founders come.
+// The latest start year accepted keeps every date of the lines within four-digit years, and no
+// one dies before being born.
 TEST(FoundingStage, LatestStartYear) {
   auto s = make_store();
-  start_run(*s, 3, {{Box::FounderHouseCount, "5"}, {Box::StartYear, "2147483647"}});
-  EXPECT_EQ(s->settings.StartYear, 2147483647);
+  start_run(*s, 3, {{Box::FounderHouseCount, "20"}, {Box::StartYear, std::to_string(kMaxStartYear)}});
+  EXPECT_EQ(s->settings.StartYear, kMaxStartYear);
   RunHost host;
   ASSERT_TRUE(founding_stage(*s, host));
-  EXPECT_EQ(s->HouseCount, 5);
+  EXPECT_EQ(s->HouseCount, 20);
   for (int32_t i = 1; i < s->PersonCount; ++i) {
     const TDateRec2& p = s->Persons[i];
-    EXPECT_GT(year_of(p.birth), 2026);
+    EXPECT_GT(year_of(p.birth), kMaxStartYear);
+    EXPECT_LE(year_of(p.death), kLastYear);
     EXPECT_GE(year_of(p.death), year_of(p.birth));
   }
 }

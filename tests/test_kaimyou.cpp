@@ -282,17 +282,15 @@ TEST_F(Kaimyou, OpenBlocksNameOnlyTheirCouple) {
 
 TEST_F(Kaimyou, PoorDictionariesEndTheirDraws) {
   // Two male adult characters for a four-character body, no female adult or infant-boy character
-  // at all (weights 0 or no lines), and a male second-character dictionary holding only the
-  // character the first one always gives.
+  // at all (tables emptied after loading: the loader refuses a file without entries), and a male
+  // second-character dictionary holding only the character the first one always gives.
   std::map<int, std::vector<std::string>> poor = kParts;
   poor[9] = {"甲,5"};
   poor[10] = {"甲,3"};
   poor[13] = {"道,9", "宗,1"};
-  poor[14] = {"妙,0"};
-  poor[17] = {};
   const auto poor_dict = load(poor);
-  ASSERT_EQ(poor_dict->DictCount[14], 0);
-  ASSERT_EQ(poor_dict->DictCount[17], 0);
+  poor_dict->DictCount[14] = 0;
+  poor_dict->DictCount[17] = 0;
 
   int ranked = 0;
   for (uint64_t seed = 1; seed <= 40; ++seed) {

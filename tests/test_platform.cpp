@@ -26,6 +26,37 @@ TEST(Sjis, FieldKeepsFirstBytesEvenInsideACharacter) {
   EXPECT_EQ(utf8(cut3.view()), "佐\uFFFD");
 }
 
+// Outside texts: what the dictionary loader takes as Shift-JIS, and how a text is shown safely.
+TEST(Sjis, CheckOfOutsideTexts) {
+  const struct {
+    std::string bytes;
+    SjisCheck expected;
+  } cases[] = {
+      {"", SjisCheck::ok},
+      {sj("佐藤ｻﾝﾌﾟﾙ,12 a"), SjisCheck::ok},
+      {sj("佐藤").substr(0, 3), SjisCheck::not_sjis},  // half a character
+      {"\xEF\xBB\xBF" + sj("佐藤"), SjisCheck::not_sjis},      // a UTF-8 byte-order mark
+      {"\xE4\xBD\x90", SjisCheck::not_sjis},  // 佐 in UTF-8 (佐藤 would read as three other characters)
+      {std::string("a\0b", 3), SjisCheck::control},
+      {"a\tb", SjisCheck::control},
+      {"a\x7F", SjisCheck::control},
+      {"\x1B[2J", SjisCheck::control},
+  };
+  for (const auto& c : cases) EXPECT_EQ(check_sjis(c.bytes), c.expected) << utf8(c.bytes);
+  EXPECT_TRUE(looks_like_utf8("佐藤"));
+  EXPECT_FALSE(looks_like_utf8("plain"));
+  EXPECT_FALSE(looks_like_utf8(sj("佐藤")));
+}
+
+TEST(Sjis, ShownTexts) {
+  EXPECT_EQ(shown("佐藤 a,b"), "佐藤 a,b");
+  EXPECT_EQ(shown("a\x1B[2J\nb"), "a\\x1B[2J\\x0Ab");
+  EXPECT_EQ(shown("a\xFF" "b"), "a\\xFFb");  // not UTF-8
+  EXPECT_EQ(shown("佐藤一郎", 2), "佐藤…");
+  EXPECT_EQ(shown("佐藤", 2), "佐藤");
+  EXPECT_EQ(shown(std::string(1'000'000, '7'), 24), std::string(24, '7') + "…");
+}
+
 TEST(Dates, EpochAndCalendar) {
   EXPECT_EQ(encode_date(1899, 12, 30), 0.0);
   EXPECT_EQ(encode_date(1900, 1, 1), 2.0);

@@ -253,7 +253,7 @@ Seen run_and_check(uint64_t seed, std::initializer_list<BoxSetting> typed) {
   start_run(*s, seed, typed);
   RunHost host;
   EXPECT_TRUE(founding_stage(*s, host));
-  EXPECT_FALSE(host.table_became_full);
+  EXPECT_FALSE(s->gen.CapacityFull);
   EXPECT_EQ(s->HouseCount, s->settings.FounderHouseCount);
   return check_sample(*s);
 }
@@ -371,7 +371,6 @@ TEST(CreateSample, FullTableSkipsTheBranchStage) {
   const RunOutcome out = create_sample(*s, host, boxes, clock);
   EXPECT_FALSE(out.founding_complete);
   EXPECT_TRUE(out.capacity_full);
-  EXPECT_TRUE(host.table_became_full);
   EXPECT_LT(s->HouseCount, 100);
   EXPECT_LE(s->PersonCount, 500);
   for (int32_t i = 1; i < s->PersonCount; ++i) ASSERT_LE(s->Persons[i].house, s->HouseCount);

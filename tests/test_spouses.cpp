@@ -122,9 +122,10 @@ TEST(GetNama, HundredDrawsThenSameNameMark) {
 }
 
 TEST(GetNama, EmptyListGivesEmptyThenMarkedNames) {
-  TempDict dict;
-  dict.lines(5) = {};
-  auto s = make_store(100, 10, dict.write());
+  auto s = make_store(100, 10);
+  // Emptied after loading: the loader refuses a file without entries.
+  s->dict.DictCount[dict_file::kFemaleYoung] = 0;
+  for (auto& name : s->dict.FemaleNamesYoung) name.clear();
   start_run(*s, 3);
   EXPECT_EQ(u(get_nama(*s, 1, Sex::female, encode_date(2010, 1, 1))), "");
   s->Houses[1].block_starts = {1};

@@ -64,14 +64,13 @@ TEST(Store, GetStEdNeverWritesPastTheTable) {
 
 TEST(Store, CapacityRule) {
   auto s = small_store(3, 2);
-  RunHost host;
-  EXPECT_TRUE(s->commit_person(host));  // record 1
-  EXPECT_TRUE(s->commit_person(host));  // record 2
-  EXPECT_FALSE(host.table_became_full);
+  EXPECT_TRUE(s->commit_person());  // record 1
+  EXPECT_TRUE(s->commit_person());  // record 2
+  EXPECT_FALSE(s->gen.CapacityFull);
   EXPECT_EQ(s->PersonCount, 3);
-  EXPECT_FALSE(s->commit_person(host));  // record 3 is given up
+  EXPECT_FALSE(s->commit_person());  // record 3 is given up
   EXPECT_EQ(s->PersonCount, 3);
-  EXPECT_TRUE(host.table_became_full);
+  EXPECT_TRUE(s->gen.CapacityFull);
 }
 
 TEST(Store, ResetForRun) {

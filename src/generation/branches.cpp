@@ -10,8 +10,6 @@
 namespace duz {
 namespace {
 
-const std::string kBranchHouseRemark = sj("本家");
-constexpr int32_t kProgressWrap = 10'000;
 
 // Subtree sizes of the branch-house forest: size[h] = number of houses whose main_house chain leads
 // to h. A branch house always comes after its main house (add_bunnkke takes the next free slot), so
@@ -37,14 +35,18 @@ void make_bunnkke(Store& s, RunHost& host) {
     if (remark == words::kBranch || remark == words::kIndependent) add_bunnkke(s, host, g.BranchCursor);
     ++g.BranchCursor;
   }
+  // Persons are left to examine, but a full table stops the pass: that cuts the run short as much
+  // as a record given up does.
+  const bool full = s.HouseCount >= s.house_capacity() || s.PersonCount >= s.person_capacity();
+  if (full && g.BranchCursor < s.PersonCount && !g.CapacityFull) table_full(s, host);
 }
 
 void add_bunnkke(Store& s, RunHost& host, int32_t p) {
   const int32_t m = s.Persons[p].home_house;
   const int32_t h = ++s.HouseCount;
-  if (h >= s.house_capacity()) host.table_full();
+  if (h >= s.house_capacity()) table_full(s, host);
 
-  if (++s.gen.BranchProgress >= kProgressWrap) {
+  if (++s.gen.BranchProgress >= kProgressRange) {
     host.progress_counters(s.HouseCount, s.PersonCount);
     s.gen.BranchProgress = 0;
   }
@@ -54,7 +56,7 @@ void add_bunnkke(Store& s, RunHost& host, int32_t p) {
   const TDateRec& main = s.Houses[static_cast<std::size_t>(m)];
   house.surname = main.surname;
   make_juusyo(s, h);
-  house.remark = kBranchHouseRemark;
+  house.remark = words::kBranchHouseRemark;
   house.main_house = m;
   house.intellect = main.intellect + s.R(31) - 15;
   house.wealth = main.wealth + s.R(31) - 15;
@@ -74,12 +76,12 @@ void add_bunnkke(Store& s, RunHost& host, int32_t p) {
     F.relation = words::kFounder;
     F.away = 0;
     house.block_starts.push_back(f);
-    if (!s.commit_person(host)) return;
+    if (!commit_person(s, host)) return;
     std::string wife_relation = F.name.str() + words::kWifeSuffix;
     make_oya(s, h, static_cast<int64_t>(year_of(F.birth)) + s.R(18) - 2, Sex::female, wife_relation,
              words::kFromOtherHouse);
     s.Persons[s.PersonCount].relation = words::kFounderWife;
-    if (!s.commit_person(host)) return;
+    if (!commit_person(s, host)) return;
   } else {
     // The husband takes the record at PersonCount and the founder the one after it, so the block
     // starts with the couple as every block does. The pass stops below the capacity, so both fit.
@@ -93,8 +95,8 @@ void add_bunnkke(Store& s, RunHost& host, int32_t p) {
     std::string husband_relation = F.name.str() + words::kHusbandSuffix;
     make_oya(s, h, static_cast<int64_t>(year_of(F.birth)) + s.R(18) - 15, Sex::male, husband_relation,
              words::kFromOtherHouse);
-    if (!s.commit_person(host)) return;
-    if (!s.commit_person(host)) return;
+    if (!commit_person(s, host)) return;
+    if (!commit_person(s, host)) return;
   }
   make_kodomo(s, host, h);
 }

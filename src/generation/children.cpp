@@ -56,14 +56,14 @@ void make_kodomo(Store& s, RunHost& host, int32_t house) {
       g.CurMaleName = P[h].name;
       make_ie_name(s, house, h);
       A = h;
-      if (!s.commit_person(host)) return;
+      if (!commit_person(s, host)) return;
 
       const int32_t Y = calendar_year(one_year_later(heir.birth) + s.R(18) - 2);
       TextBuilder relation;
       relation << heir.name.view() << words::kWifeSuffix;
       make_oya(s, house, Y, Sex::female, relation.view(), words::kFromOtherHouse);
       B = s.PersonCount;
-      if (!s.commit_person(host)) return;
+      if (!commit_person(s, host)) return;
     } else if (heir.sex == Sex::female && heir.birth < s.Today) {
       const int32_t h = s.PersonCount + 1;
       TDateRec2& copy = h <= cap ? P[h] : beyond_table;
@@ -81,7 +81,7 @@ void make_kodomo(Store& s, RunHost& host, int32_t house) {
       make_ie_name(s, house, s.PersonCount);
       A = s.PersonCount;
       if (s.PersonCount > cap - 2) {
-        host.table_full();
+        table_full(s, host);
         return;
       }
       s.PersonCount += 2;

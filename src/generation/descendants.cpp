@@ -183,7 +183,7 @@ int32_t make_sisonn(Store& s, RunHost& host, int32_t house) {
         P[c].house = P[c].home_house = house;
         H.block_starts.push_back(c);
         int32_t Y = calendar_year(one_year_later(P[c].birth) + s.R(10) - 2);
-        if (!s.commit_person(host)) return -1;
+        if (!commit_person(s, host)) return -1;
 
         const int32_t n = s.PersonCount;
         TDateRec2& N = P[n];
@@ -212,7 +212,7 @@ int32_t make_sisonn(Store& s, RunHost& host, int32_t house) {
         C.away = 0;
         if (C.marriage_age > g.HusbandLimit) husband_fit = false;
         if (N.death > g.NextBirth) wife_fit = true;
-        if (!s.commit_person(host)) return -1;
+        if (!commit_person(s, host)) return -1;
         base = s.PersonCount;
         if (wife_fit) break;
       }
@@ -271,7 +271,7 @@ int32_t make_sisonn(Store& s, RunHost& host, int32_t house) {
       if (M.death > g.NextBirth) husband_fit = true;
       g.NextBirth = M.married + 365 + s.R(1095);
       if (s.PersonCount > cap - 2) {
-        host.beep();
+        table_short(s, host);
         return -1;
       }
       s.PersonCount += 2;
@@ -312,7 +312,7 @@ int32_t make_sisonn(Store& s, RunHost& host, int32_t house) {
     K.kaimyou = seed.view();
     K.home_house = house;
     fate_of(s, house, k, today_year - birth_year, st);
-    if (!s.commit_person(host)) return -1;
+    if (!commit_person(s, host)) return -1;
   }
 
   H.block_ends.push_back(s.PersonCount - 1);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "population/host.h"
+#include "generation/host.h"
 #include "population/store.h"
 
 namespace duz {

@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <array>
 
+#include "generation/texts.h"
+
 namespace duz {
 namespace {
 
 // Remarks of persons who are alive but no longer part of the family in the house's blocks.
-const std::array<std::string, 6> kGoneRemarks = {sj("分家"),       sj("独立"),       sj("他家へ嫁ぐ"),
-                                                 sj("他家へ養子"), sj("奉公に出る"), sj("離別")};
-
 bool gone_by_remark(std::string_view remark) {
-  for (const std::string& r : kGoneRemarks)
-    if (remark == r) return true;
-  return false;
+  using namespace words;
+  return remark == kBranch || remark == kIndependent || remark == kMarriedOut || remark == kAdoptedOut ||
+         remark == kService || remark == kDivorced;
 }
 
 bool keeps_line(const TDateRec2& p, TDateTime today) {

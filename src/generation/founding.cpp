@@ -17,7 +17,6 @@ void zero_padded(TextBuilder& t, int32_t v, int digits) {
   t << std::string_view(buf, static_cast<std::size_t>(digits));
 }
 
-std::string_view cut_view(std::string_view s, std::size_t n) { return s.substr(0, std::min(n, s.size())); }
 
 // Houses 1 … i − 1 of district d. The tally follows the houses as the run makes them, each house's
 // district being fixed by its own make_juusyo before the next house is made.
@@ -80,14 +79,14 @@ void make_juusyo(Store& s, int32_t i) {
 
   // Prefecture lines 1 … 10 are district 1, 11 … 20 district 2, and so on; the 47 lines the table
   // holds give 1 … 5. A larger table would give lines above 50 to district 5 as well.
-  const int32_t r = s.R(dict.DictCount[8]) + 1;
+  const int32_t r = s.R(dict.DictCount[dict_file::kPrefectures]) + 1;
   house.district = r <= 50 ? (r - 1) / 10 + 1 : 5;
 
   TextBuilder category;
   category << house.district << std::string_view("-") << houses_of_district_before(s, i, house.district) + 1;
   house.category = category.view();
 
-  const int32_t towns = dict.DictCount[20];
+  const int32_t towns = dict.DictCount[dict_file::kTowns];
   const int32_t c = s.R(towns) + 1, d = s.R(towns) + 1, e = s.R(10) + 1;
   auto town = [&](int32_t k) { return dict.TownNames[static_cast<std::size_t>(k - 1)].view(); };
   TextBuilder t1, t2;
@@ -137,7 +136,7 @@ int32_t make_iegara(Store& s, int32_t intellect, int32_t wealth, int32_t strengt
 
 bool make_founding_house(Store& s, RunHost& host, int32_t i) {
   if (i > s.house_capacity()) {
-    host.table_full();
+    table_full(s, host);
     return false;
   }
   TDateRec& house = s.Houses[static_cast<std::size_t>(i)];
@@ -153,9 +152,9 @@ bool make_founding_house(Store& s, RunHost& host, int32_t i) {
 
   const int64_t y = static_cast<int64_t>(s.settings.StartYear) + s.R(100) + 1;
   make_oya(s, i, y, Sex::male, words::kFounder, words::kAncestor);
-  if (!s.commit_person(host)) return false;
+  if (!commit_person(s, host)) return false;
   make_oya(s, i, y + s.R(18) - 2, Sex::female, words::kFounderWife, words::kAncestor);
-  if (!s.commit_person(host)) {
+  if (!commit_person(s, host)) {
     s.HouseCount = i;
     return false;
   }

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
-#include "population/host.h"
+#include "generation/host.h"
 #include "population/settings.h"
 #include "population/store.h"
 

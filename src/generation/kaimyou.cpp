@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "generation/texts.h"
+
 namespace duz {
 namespace {
 
@@ -16,26 +18,8 @@ const std::string kDouji = sj("童子");
 const std::string kDoujo = sj("童女");
 const std::string kGaiji = sj("孩子");
 const std::string kGaijo = sj("孩女");
-const std::string kRepeatMark = sj("々");
 
-// Dictionary numbers (KaimyouParts).
-constexpr int kRankMaleFirst = 9, kRankMaleSecond = 10, kRankFemaleFirst = 11, kRankFemaleSecond = 12;
-constexpr int kAdultMale = 13, kAdultFemale = 14, kBoy = 15, kGirl = 16, kInfantBoy = 17, kInfantGirl = 18;
-
-// A name under construction; 3 + 4 + 2 double-byte characters at most.
-class NameBuf {
- public:
-  void add(std::string_view s) {
-    const std::size_t n = std::min(s.size(), sizeof buf_ - len_);
-    std::memcpy(buf_ + len_, s.data(), n);
-    len_ += n;
-  }
-  std::string_view view() const { return {buf_, len_}; }
-
- private:
-  char buf_[48];
-  std::size_t len_ = 0;
-};
+using namespace dict_file;
 
 class Composer {
  public:
@@ -50,24 +34,24 @@ class Composer {
 
   // c1 from the first-character dictionary, c2 from the second, redrawn while equal to c1, then
   // "院". A character the dictionaries cannot give is left out.
-  void rank_prefix(bool male, NameBuf& name) {
+  void rank_prefix(bool male, TextBuilder& name) {
     const int d1 = male ? kRankMaleFirst : kRankFemaleFirst;
     const int d2 = male ? kRankMaleSecond : kRankFemaleSecond;
     SjisText<2> c1, c2;
     const bool has1 = draw(d1, c1);
     const uint32_t k1 = PosthumousParts::key_of(c1);
     const int32_t others = parts_.distinct(d2) - (has1 && parts_.holds(d2, k1) ? 1 : 0);
-    if (has1) name.add(c1.view());
+    if (has1) name << c1.view();
     if (others > 0) {
       do draw(d2, c2);
       while (has1 && PosthumousParts::key_of(c2) == k1);
-      name.add(c2.view());
+      name << c2.view();
     }
-    name.add(kIn);
+    name << kIn;
   }
 
   // k pairwise different characters of dictionary d; fewer when d holds fewer different ones.
-  void body(int d, int k, NameBuf& name) {
+  void body(int d, int k, TextBuilder& name) {
     uint32_t seen[4];
     int have = 0;
     SjisText<2> c;
@@ -79,37 +63,37 @@ class Composer {
         if (std::find(seen, seen + have, key) == seen + have) break;
       }
       seen[have++] = key;
-      name.add(c.view());
+      name << c.view();
     }
   }
 
   void couple(TDateRec2& p, bool rank, bool title_choice) {
     const bool male = p.sex == Sex::male;
-    NameBuf name;
+    TextBuilder name;
     const bool prefixed = rank && p.death_age >= 20;
     if (prefixed) rank_prefix(male, name);
     body(male ? kAdultMale : kAdultFemale, 4, name);
     if (prefixed || title_choice)
-      name.add(male ? kKoji : kDaishi);
+      name << (male ? kKoji : kDaishi);
     else
-      name.add(male ? kShinji : kShinnyo);
+      name << (male ? kShinji : kShinnyo);
     p.kaimyou = name.view();
   }
 
   void child(TDateRec2& p, bool rank) {
     const bool male = p.sex == Sex::male;
     const int32_t age = p.death_age;
-    NameBuf name;
+    TextBuilder name;
     if (age >= 12) {
       if (rank && age >= 20) rank_prefix(male, name);
       body(male ? kAdultMale : kAdultFemale, 4, name);
-      name.add(male ? kShinji : kShinnyo);
+      name << (male ? kShinji : kShinnyo);
     } else if (age >= 3) {
       body(male ? kBoy : kGirl, 4, name);
-      name.add(male ? kDouji : kDoujo);
+      name << (male ? kDouji : kDoujo);
     } else {
       body(male ? kInfantBoy : kInfantGirl, 3, name);
-      name.add(male ? kGaiji : kGaijo);
+      name << (male ? kGaiji : kGaijo);
     }
     p.kaimyou = name.view();
   }
@@ -161,7 +145,7 @@ void make_kaimyou(Store& store, const PosthumousParts& parts, int32_t n, int32_t
     for (int32_t k = s; k <= s + 1; ++k) {
       if (!in_table(store, k)) continue;
       TDateRec2& p = store.Persons[k];
-      if (p.name.view() == kRepeatMark) {
+      if (p.name.view() == words::kRepeatName) {
         // The same spouse's record in the block before: the husband heads it, the wife follows.
         if (b == 1) continue;
         const int32_t source = store.BlockTable[static_cast<std::size_t>(b - 1)].first + (p.sex == Sex::male ? 0 : 1);

@@ -10,9 +10,6 @@
 
 namespace duz {
 
-// Persons of more blocks than this keep the text their creator gave them.
-inline constexpr int32_t kNamedBlocks = 21;
-
 // The ten character dictionaries KaimyouParts[9 … 18] as the composer draws from them, with the
 // distinct characters of each, so that a dictionary too poor for a rule ends its draw instead of
 // redrawing forever.

@@ -60,7 +60,7 @@ int32_t pick(Store& s, const ChildTable& t) {
 
 int32_t get_ko_no_kazu(Store& s, int32_t wife) {
   if (s.R(100) >= s.settings.ChildBlessPct) return 0;
-  switch (era_of(calendar_year(s.Persons[wife].birth), 9001)) {
+  switch (era_of(calendar_year(s.Persons[wife].birth), kChildCountModernEraEnd)) {
     case Era::old: return pick(s, s.settings.ChildTableOld);
     case Era::middle: {
       const int32_t a = pick(s, s.settings.ChildTableOld);

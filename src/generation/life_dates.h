@@ -13,8 +13,13 @@ namespace duz {
 // Era bands of a woman's year of birth.
 enum class Era { old, middle, modern, out_of_range };
 
+// The modern era ends before 3001 for every draw but the number of children, whose table goes on
+// being drawn from for wives born up to 9000 (so a couple founded late still has children).
+inline constexpr int32_t kModernEraEnd = 3001;
+inline constexpr int32_t kChildCountModernEraEnd = 9001;
+
 // old: before 1883; middle: 1883 … 1955; modern: 1956 up to (not including) modern_end.
-Era era_of(int32_t year_of_birth, int32_t modern_end = 3001);
+Era era_of(int32_t year_of_birth, int32_t modern_end = kModernEraEnd);
 
 // The years every step works with are kept within ± this, so that year arithmetic never leaves
 // int32 whatever start year the settings accept.

@@ -6,12 +6,11 @@
 #include <cstring>
 #include <limits>
 
+#include "generation/texts.h"
+
 namespace duz {
 namespace {
 
-const std::string kFromOtherHouse = sj("他家から");
-const std::string kFounderWife = sj("初代の妻");
-const std::string kNo = sj("の");
 const std::string kHouseNo = sj("家の");
 const std::string kCameAsBride = sj("で嫁に来た");
 const std::string kCameAsSon = sj("で養子に入る");
@@ -22,33 +21,12 @@ const std::string kBecameHusband = sj("になる");
 // buckets; the comparisons themselves use the dates as they are.
 constexpr double kDateSpan = 1e9;
 
-// A text of at most 255 bytes built without allocating; assigning it to a field cuts it.
-class TextBuf {
- public:
-  TextBuf& operator<<(std::string_view s) {
-    const std::size_t n = std::min(s.size(), sizeof buf_ - len_);
-    std::memcpy(buf_ + len_, s.data(), n);
-    len_ += n;
-    return *this;
-  }
-  TextBuf& operator<<(int32_t v) {
-    char digits[16];
-    const auto r = std::to_chars(digits, digits + sizeof digits, v);
-    return *this << std::string_view(digits, static_cast<std::size_t>(r.ptr - digits));
-  }
-  std::string_view view() const { return {buf_, len_}; }
-
- private:
-  char buf_[256];
-  std::size_t len_ = 0;
-};
-
 bool is_lead_byte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // Position of the first character "の" in a Shift-JIS text, walking character by character so that
 // the trail byte of one character and the next byte are never taken for it.
 std::size_t find_no(std::string_view s) {
-  const auto b0 = static_cast<char>(kNo[0]), b1 = static_cast<char>(kNo[1]);
+  const auto b0 = static_cast<char>(words::kNo[0]), b1 = static_cast<char>(words::kNo[1]);
   for (std::size_t i = 0; i + 1 < s.size();) {
     if (s[i] == b0 && s[i + 1] == b1) return i;
     i += is_lead_byte(static_cast<unsigned char>(s[i])) ? 2 : 1;
@@ -63,18 +41,18 @@ void rename_in(SjisText<N>& text, std::string_view old_name, std::string_view ne
   const std::string_view s = text.view();
   if (s.size() <= old_name.size() || (!old_name.empty() && s[0] != old_name[0])) return;
   if (s.compare(0, old_name.size(), old_name) != 0 || find_no(s) != old_name.size()) return;
-  TextBuf t;
+  TextBuilder t;
   t << new_name << "_" << s.substr(old_name.size()) << "_";
   text = t.view();
 }
 
 // house(x): "(" + x + ")" + the surname of house x + the given name of its name holder.
-void add_house_text(TextBuf& t, const Store& store, int32_t x, std::string_view surname, int32_t holder) {
+void add_house_text(TextBuilder& t, const Store& store, int32_t x, std::string_view surname, int32_t holder) {
   t << "(" << x << ")" << surname;
   if (holder >= 0 && holder <= store.person_capacity()) t << store.Persons[holder].name.view();
 }
 
-void add_house_text(TextBuf& t, const Store& store, const NatalIndex& index, int32_t x) {
+void add_house_text(TextBuilder& t, const Store& store, const NatalIndex& index, int32_t x) {
   if (const NatalIndex::HouseName* h = index.house(x))
     add_house_text(t, store, x, h->surname.view(), h->name_holder);
   else
@@ -100,7 +78,7 @@ void link(Store& store, const NatalIndex& index, int32_t q, int32_t c, Sex sex) 
   // The texts read the name holders' names now, so a man who names his own house already carries
   // his new name in them.
   const bool man = sex == Sex::male;
-  TextBuf in_remark, natal_remark;
+  TextBuilder in_remark, natal_remark;
   add_house_text(in_remark, store, index, in.natal_house);
   in_remark << kHouseNo << natal.relation.view() << (man ? kCameAsSon : kCameAsBride);
   add_house_text(natal_remark, store, index, natal.went_to);
@@ -127,7 +105,7 @@ bool holds_mark(const SjisText<N>& text, const std::string& mark) {
   return text.len == 8 && std::memcmp(text.bytes, mark.data(), 8) == 0;
 }
 
-bool is_incoming(const TDateRec2& p) { return holds_mark(p.remark, kFromOtherHouse) || holds_mark(p.relation, kFounderWife); }
+bool is_incoming(const TDateRec2& p) { return holds_mark(p.remark, words::kFromOtherHouse) || holds_mark(p.relation, words::kFounderWife); }
 
 }  // namespace
 
@@ -336,7 +314,7 @@ void link_natal_houses(Store& store) {
 }
 
 std::string natal_house_text(const Store& store, int32_t x) {
-  TextBuf t;
+  TextBuilder t;
   if (x >= 0 && x <= store.house_capacity()) {
     const TDateRec& house = store.Houses[static_cast<std::size_t>(x)];
     add_house_text(t, store, x, house.surname.view(), house.name_holder);

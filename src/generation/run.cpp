@@ -7,13 +7,6 @@
 #include "generation/natal.h"
 
 namespace duz {
-namespace {
-
-// Branch counts are made at the end of a run only for samples below this many houses; larger ones
-// are counted on demand.
-constexpr int32_t kAutoCountHouses = 10'000;
-
-}  // namespace
 
 void end_bunnkke(Store& s, RunHost& host, RunOutcome& outcome) {
   const bool paused = s.gen.PauseRequested != 0;
@@ -31,12 +24,12 @@ void end_bunnkke(Store& s, RunHost& host, RunOutcome& outcome) {
 void resume_branch_stage(Store& s, RunHost& host, RunOutcome& outcome) {
   make_bunnkke(s, host);
   end_bunnkke(s, host, outcome);
-  outcome.capacity_full = outcome.capacity_full || host.table_became_full;
+  outcome.capacity_full = s.gen.CapacityFull;
 }
 
 RunOutcome make_sample(Store& s, RunHost& host, BoxTexts& boxes, Clock& clock) {
   RunOutcome outcome;
-  host.table_became_full = false;
+  s.gen.CapacityFull = false;
   make_shoki(s, boxes, clock);
   host.settings_in_effect(boxes);
   s.gen.BranchProgress = 0;
@@ -55,7 +48,7 @@ RunOutcome make_sample(Store& s, RunHost& host, BoxTexts& boxes, Clock& clock) {
     outcome.surviving = survival.surviving;
   }
   if (s.gen.PauseRequested == 0) host.run_window_closes();
-  outcome.capacity_full = host.table_became_full;
+  outcome.capacity_full = s.gen.CapacityFull;
   return outcome;
 }
 

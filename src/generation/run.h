@@ -5,14 +5,15 @@
 #include <cstdint>
 
 #include "platform/clock.h"
-#include "population/host.h"
+#include "generation/host.h"
 #include "population/settings.h"
 #include "population/store.h"
 
 namespace duz {
 
 struct RunOutcome {
-  // A table became full during the run (the create-sample button reads "メモリオーバー").
+  // A table's capacity stopped some step of the run (GenState::CapacityFull): the create-sample
+  // button reads "メモリオーバー", the batch summary says capacity_full.
   bool capacity_full = false;
   // The founding stage made every founding house; when it did not, the branch stage was skipped.
   bool founding_complete = false;

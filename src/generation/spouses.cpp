@@ -160,9 +160,9 @@ bool ck_doumei(Store& s, int32_t h, std::string_view name) {
 
 GivenName get_nama(Store& s, int32_t house, Sex sex, TDateTime date) {
   const int32_t y = calendar_year(date);
-  // Dictionary files: 2 … 4 male young, middle, old; 5 … 7 female likewise.
-  int d = y < 1955 ? 4 : y <= 2000 ? 3 : y <= 3000 ? 2 : 4;
-  if (sex != Sex::male) d += 3;
+  using namespace dict_file;
+  int d = y < 1955 ? kMaleOld : y <= 2000 ? kMaleMiddle : y <= 3000 ? kMaleYoung : kMaleOld;
+  if (sex != Sex::male) d += kFemaleYoung - kMaleYoung;
   const SjisText<8>* list = s.dict.given_names(d);
   const int32_t n = s.dict.DictCount[static_cast<std::size_t>(d)];
   const SjisText<8>* name = nullptr;

@@ -11,6 +11,7 @@ const std::string kFromOtherHouse = sj("他家から");
 const std::string kFounder = sj("初代");
 const std::string kFounderWife = sj("初代の妻");
 const std::string kMainHouseRemark = sj("大本家");
+const std::string kBranchHouseRemark = sj("本家");
 const std::string kRepeatName = sj("々");
 const std::string kNo = sj("の");
 const std::string kWifeSuffix = sj("の妻");
@@ -49,25 +50,7 @@ const std::string kBanchi = sj("番地");
 
 namespace {
 
-const std::array<std::string, 10> kDigits = {sj("〇"), sj("一"), sj("二"), sj("三"), sj("四"),
-                                             sj("五"), sj("六"), sj("七"), sj("八"), sj("九")};
-const std::string kTen = sj("十"), kHundred = sj("百"), kThousand = sj("千"), kTenThousand = sj("万");
-const std::string kSon = sj("男"), kDaughter = sj("女");
-
-// 1 … 9999 without a leading 一 before 十, 百 and 千, as the table writes 十一 and 百一.
-std::string below_ten_thousand(int64_t n) {
-  std::string s;
-  const int64_t units[] = {1000, 100, 10};
-  const std::string* names[] = {&kThousand, &kHundred, &kTen};
-  for (std::size_t k = 0; k < 3; ++k) {
-    const int64_t d = n / units[k] % 10;
-    if (d == 0) continue;
-    if (d > 1) s += kDigits[static_cast<std::size_t>(d)];
-    s += *names[k];
-  }
-  if (n % 10 != 0) s += kDigits[static_cast<std::size_t>(n % 10)];
-  return s;
-}
+const std::string kSon(sex_text(Sex::male)), kDaughter(sex_text(Sex::female));
 
 std::string_view ordinal(const std::array<SjisText<20>, kOrdinals + 1>& table, const std::string& sex_word,
                          int32_t n, std::string& scratch) {
@@ -77,15 +60,6 @@ std::string_view ordinal(const std::array<SjisText<20>, kOrdinals + 1>& table, c
 }
 
 }  // namespace
-
-std::string kanji_numeral(int64_t n) {
-  if (n < 0) return "-" + kanji_numeral(-n);
-  if (n == 0) return kDigits[0];
-  if (n < 10000) return below_ten_thousand(n);
-  std::string s = kanji_numeral(n / 10000) + kTenThousand;
-  if (n % 10000 != 0) s += below_ten_thousand(n % 10000);
-  return s;
-}
 
 std::string_view son_ordinal(const Store& s, int32_t n, std::string& scratch) {
   return ordinal(s.dict.SonOrdinals, kSon, n, scratch);

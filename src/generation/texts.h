@@ -1,9 +1,8 @@
-// The fixed words the simulation writes into the records (Shift-JIS, converted once at start), the
-// kanji numerals beyond the dictionaries' table, and a small text builder for the hot paths.
+// The fixed words the simulation writes into the records (Shift-JIS, converted once at start) and
+// the ordinals and generation labels made from them.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -17,6 +16,7 @@ extern const std::string kFromOtherHouse;   // 他家から
 extern const std::string kFounder;          // 初代
 extern const std::string kFounderWife;      // 初代の妻
 extern const std::string kMainHouseRemark;  // 大本家
+extern const std::string kBranchHouseRemark;  // 本家
 extern const std::string kRepeatName;       // 々
 extern const std::string kNo;               // の
 extern const std::string kWifeSuffix;       // の妻
@@ -57,10 +57,6 @@ extern const std::string kTownAza;     // 町 字
 extern const std::string kChoume;      // 丁目
 extern const std::string kBanchi;      // 番地
 
-// n in kanji numerals as the dictionaries' table writes 0 … 120 ("百二十"), continued the same
-// way beyond it: "百二十一", "二百", "千五", "一万二千".
-std::string kanji_numeral(int64_t n);
-
 // The ordinal of the n-th son or daughter: the dictionaries' 長男, 次男, 三男 … 二十七男, then
 // the same pattern continued (二十八男, …).
 std::string_view son_ordinal(const Store& s, int32_t n, std::string& scratch);
@@ -70,44 +66,3 @@ std::string_view daughter_ordinal(const Store& s, int32_t n, std::string& scratc
 std::string generation_label(const Store& s, int32_t g);
 
 }  // namespace duz::words
-
-namespace duz {
-
-// A text put together from pieces without touching the heap. Pieces beyond the buffer are
-// dropped, which the record fields (at most 90 bytes) never notice.
-class TextBuilder {
- public:
-  static constexpr std::size_t kCapacity = 160;
-
-  TextBuilder& operator<<(std::string_view s) {
-    const std::size_t n = s.size() < kCapacity - len_ ? s.size() : kCapacity - len_;
-    if (n == 0) return *this;  // an empty view may hold no pointer at all
-    std::memcpy(buf_ + len_, s.data(), n);
-    len_ += n;
-    return *this;
-  }
-  // The decimal text of v.
-  TextBuilder& operator<<(int64_t v) {
-    char tmp[24];
-    std::size_t n = 0;
-    const bool negative = v < 0;
-    uint64_t u = negative ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-    do {
-      tmp[n++] = static_cast<char>('0' + u % 10);
-      u /= 10;
-    } while (u != 0);
-    if (negative) tmp[n++] = '-';
-    while (n > 0 && len_ < kCapacity) buf_[len_++] = tmp[--n];
-    return *this;
-  }
-  TextBuilder& operator<<(int32_t v) { return *this << static_cast<int64_t>(v); }
-
-  std::string_view view() const { return {buf_, len_}; }
-  void clear() { len_ = 0; }
-
- private:
-  char buf_[kCapacity];
-  std::size_t len_ = 0;
-};
-
-}  // namespace duz

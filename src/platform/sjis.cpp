@@ -2,8 +2,11 @@
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
+#include <unicode/utf8.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <stdexcept>
 
@@ -38,7 +41,73 @@ UConverter* cp932() {
   return c.get();
 }
 
+// A converter that stops at the first byte sequence it cannot map, for checking outside texts.
+UConverter* cp932_strict() {
+  thread_local Converter c = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    Converter s(ucnv_open("windows-31j", &status));
+    if (U_FAILURE(status)) throw std::runtime_error("ICU has no windows-31j converter");
+    ucnv_setToUCallBack(s.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    return s;
+  }();
+  return c.get();
+}
+
+bool is_control(UChar32 c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
 }  // namespace
+
+SjisCheck check_sjis(std::string_view bytes) {
+  if (bytes.empty()) return SjisCheck::ok;
+  UConverter* c = cp932_strict();
+  ucnv_reset(c);
+  std::u16string u(bytes.size() + 1, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t n = ucnv_toUChars(c, u.data(), static_cast<int32_t>(u.size()), bytes.data(),
+                                  static_cast<int32_t>(bytes.size()), &status);
+  if (U_FAILURE(status)) return SjisCheck::not_sjis;
+  for (int32_t i = 0; i < n; ++i)
+    if (is_control(u[static_cast<std::size_t>(i)])) return SjisCheck::control;
+  return SjisCheck::ok;
+}
+
+bool looks_like_utf8(std::string_view bytes) {
+  const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto length = static_cast<int32_t>(std::min<std::size_t>(bytes.size(), INT32_MAX));
+  bool beyond_ascii = false;
+  for (int32_t i = 0; i < length;) {
+    UChar32 ch;
+    U8_NEXT(s, i, length, ch);
+    if (ch < 0) return false;
+    beyond_ascii |= ch >= 0x80;
+  }
+  return beyond_ascii;
+}
+
+std::string shown(std::string_view text, std::size_t max_chars) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+  std::string out;
+  std::size_t chars = 0;
+  for (int32_t i = 0; i < length;) {
+    if (chars == max_chars) return out + "…";
+    const int32_t start = i;
+    UChar32 ch;
+    U8_NEXT(s, i, length, ch);
+    if (ch < 0 || is_control(ch)) {
+      static const char hex[] = "0123456789ABCDEF";
+      for (int32_t k = start; k < i; ++k) {
+        out += "\\x";
+        out += hex[s[k] >> 4];
+        out += hex[s[k] & 15];
+      }
+    } else {
+      out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+    ++chars;
+  }
+  return out;
+}
 
 std::string sj(std::string_view text) {
   if (text.empty()) return {};
@@ -55,6 +124,37 @@ std::string sj(std::string_view text) {
   if (U_FAILURE(status)) throw std::runtime_error("UTF-8 to code page 932 conversion failed");
   out.resize(static_cast<std::size_t>(n));
   return out;
+}
+
+namespace {
+
+// 1 … 9999.
+std::string below_ten_thousand(int64_t n) {
+  static const std::string digits[10] = {sj("〇"), sj("一"), sj("二"), sj("三"), sj("四"),
+                                         sj("五"), sj("六"), sj("七"), sj("八"), sj("九")};
+  static const std::string units[3] = {sj("千"), sj("百"), sj("十")};
+  std::string s;
+  int64_t scale = 1000;
+  for (const std::string& unit : units) {
+    const int64_t d = n / scale % 10;
+    if (d > 1) s += digits[d];
+    if (d > 0) s += unit;
+    scale /= 10;
+  }
+  if (n % 10 != 0) s += digits[n % 10];
+  return s;
+}
+
+}  // namespace
+
+std::string kanji_numeral(int64_t n) {
+  static const std::string zero = sj("〇"), ten_thousand = sj("万");
+  if (n < 0) return "-" + kanji_numeral(-n);
+  if (n == 0) return zero;
+  if (n < 10000) return below_ten_thousand(n);
+  std::string s = kanji_numeral(n / 10000) + ten_thousand;
+  if (n % 10000 != 0) s += below_ten_thousand(n % 10000);
+  return s;
 }
 
 std::string utf8(std::string_view text) {

@@ -1,11 +1,16 @@
 #include "population/dictionaries.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/intconv.h"
+#include "population/records.h"
 
 namespace duz {
 namespace {
@@ -45,23 +50,109 @@ LoadResult failure(const std::filesystem::path& file, int line, std::string mess
   return {false, file, line, std::move(message)};
 }
 
-std::string not_integer(const std::filesystem::path& file, int line, std::string_view text) {
-  return "\"" + file.string() + "\" の " + std::to_string(line) + " 行目: '" + utf8(text) +
-         "' は有効な整数ではありません。";
+std::string quoted(const std::filesystem::path& file) { return "\"" + shown(file.string()) + "\""; }
+
+LoadResult file_failure(const std::filesystem::path& file, std::string_view what, std::string_view why) {
+  return failure(file, 0, "ファイル " + quoted(file) + " を" + std::string(what) + ": " + std::string(why));
 }
 
+LoadResult too_large(const std::filesystem::path& file) {
+  return file_failure(file, "開けません", "大きすぎます (" + std::to_string(kMaxDictFileBytes >> 20) + " MiB まで)");
+}
+
+LoadResult line_failure(const std::filesystem::path& file, int line, std::string_view why) {
+  return failure(file, line, quoted(file) + " の " + std::to_string(line) + " 行目: " + std::string(why));
+}
+
+LoadResult not_integer(const std::filesystem::path& file, int line, std::string_view text) {
+  return line_failure(file, line, "'" + shown(utf8(text), 24) + "' は有効な整数ではありません。");
+}
+
+// Said when a dictionary is in the encoding of the sources kept with the program, which the build
+// converts: the folder given is most likely the sources' own.
+constexpr std::string_view kUtf8Hint =
+    " (UTF-8 のテキストです。このフォルダは辞書のソースのようです: プログラムが読むのは、ビルドがそれを"
+    "変換して実行ファイルの隣の \"俗名\" と \"戒名\" に書いたファイルです)";
+
 }  // namespace
+
+std::optional<std::string> read_dictionary_file(const std::filesystem::path& file, LoadResult& error) {
+  // Opened without waiting, so that a FIFO in a dictionary's place is refused instead of read.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = file_failure(file, "開けません", std::strerror(errno));
+    return std::nullopt;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error = file_failure(file, "開けません", std::strerror(errno));
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = file_failure(file, "開けません", S_ISDIR(st.st_mode) ? "フォルダです" : "通常のファイルではありません");
+    return std::nullopt;
+  }
+  if (st.st_size > kMaxDictFileBytes) {
+    error = too_large(file);
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = file_failure(file, "読み込めません", std::strerror(errno));
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
+    if (static_cast<std::int64_t>(bytes.size()) > kMaxDictFileBytes) {  // it grew while read
+      error = too_large(file);
+      return std::nullopt;
+    }
+  }
+  return bytes;
+}
+
+std::optional<LoadResult> check_dictionary_lines(const std::filesystem::path& file,
+                                                 const std::vector<std::string>& lines, std::string_view bytes) {
+  static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  if (bytes.substr(0, kBom.size()) == kBom)
+    return line_failure(file, 1, "先頭に UTF-8 のバイト順マークがあります" + std::string(kUtf8Hint));
+  // Japanese in UTF-8 can happen to read as Shift-JIS line by line (as different characters);
+  // Japanese in Shift-JIS is next to never well-formed UTF-8, so a file that is is refused whole.
+  const bool utf8_file = looks_like_utf8(bytes);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const int line = static_cast<int>(k + 1);
+    if (utf8_file && looks_like_utf8(lines[k]))
+      return line_failure(file, line, "Shift-JIS のテキストではありません" + std::string(kUtf8Hint));
+  }
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const int line = static_cast<int>(k + 1);
+    switch (check_sjis(lines[k])) {
+      case SjisCheck::ok: break;
+      case SjisCheck::control: return line_failure(file, line, "制御文字があります");
+      case SjisCheck::not_sjis: return line_failure(file, line, "Shift-JIS のテキストではありません");
+    }
+  }
+  return std::nullopt;
+}
 
 std::string_view dict_relative_name(int d) { return kRelativeNames[static_cast<std::size_t>(d)]; }
 
 SjisText<8>* Dictionaries::given_names(int d) {
   switch (d) {
-    case 2: return MaleNamesYoung.data();
-    case 3: return MaleNamesMiddle.data();
-    case 4: return MaleNamesOld.data();
-    case 5: return FemaleNamesYoung.data();
-    case 6: return FemaleNamesMiddle.data();
-    case 7: return FemaleNamesOld.data();
+    case dict_file::kMaleYoung: return MaleNamesYoung.data();
+    case dict_file::kMaleMiddle: return MaleNamesMiddle.data();
+    case dict_file::kMaleOld: return MaleNamesOld.data();
+    case dict_file::kFemaleYoung: return FemaleNamesYoung.data();
+    case dict_file::kFemaleMiddle: return FemaleNamesMiddle.data();
+    case dict_file::kFemaleOld: return FemaleNamesOld.data();
     default: return nullptr;
   }
 }
@@ -93,20 +184,8 @@ std::vector<std::string> split_lines(std::string_view bytes) {
 }
 
 void build_numerals(Dictionaries& dict) {
-  static const std::array<std::string, 10> digits = {sj("〇"), sj("一"), sj("二"), sj("三"), sj("四"),
-                                                     sj("五"), sj("六"), sj("七"), sj("八"), sj("九")};
-  static const std::string ten = sj("十"), hundred = sj("百");
-  auto below_hundred = [&](int n) {
-    if (n < 10) return digits[static_cast<std::size_t>(n)];
-    std::string s = n / 10 == 1 ? ten : digits[static_cast<std::size_t>(n / 10)] + ten;
-    if (n % 10 != 0) s += digits[static_cast<std::size_t>(n % 10)];
-    return s;
-  };
-  for (int n = 0; n < kKanjiNumerals; ++n) {
-    dict.KanjiNumerals[static_cast<std::size_t>(n)] =
-        n < 100 ? below_hundred(n) : hundred + (n == 100 ? std::string() : below_hundred(n - 100));
-  }
-  static const std::string son = sj("男"), daughter = sj("女");
+  for (int n = 0; n < kKanjiNumerals; ++n) dict.KanjiNumerals[static_cast<std::size_t>(n)] = kanji_numeral(n);
+  static const std::string son(sex_text(Sex::male)), daughter(sex_text(Sex::female));
   dict.SonOrdinals[1] = sj("長男");
   dict.SonOrdinals[2] = sj("次男");
   dict.DaughterOrdinals[1] = sj("長女");
@@ -120,22 +199,31 @@ void build_numerals(Dictionaries& dict) {
 LoadResult load_data(Dictionaries& dict, const std::filesystem::path& dir) {
   for (int d = 1; d <= kDictFiles; ++d) {
     const std::filesystem::path file = dir / (std::string(dict_relative_name(d)) + ".csv");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return failure(file, 0, "ファイル \"" + file.string() + "\" を開けません。");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return failure(file, 0, "ファイル \"" + file.string() + "\" を読み込めません。");
+    LoadResult error;
+    const std::optional<std::string> bytes = read_dictionary_file(file, error);
+    if (!bytes) return error;
+    const LoadResult parsed = load_dictionary_file(dict, d, *bytes, file);
+    if (!parsed.ok) return parsed;
+  }
+  return finish_loading(dict, dir / (std::string(dict_relative_name(dict_file::kEras)) + ".csv"));
+}
+
+LoadResult load_dictionary_file(Dictionaries& dict, int d, std::string_view bytes, const std::filesystem::path& file) {
+  {
     const std::vector<std::string> lines = split_lines(bytes);
+    if (std::optional<LoadResult> bad = check_dictionary_lines(file, lines, bytes)) return *bad;
     int32_t& count = dict.DictCount[static_cast<std::size_t>(d)];
 
-    if (d == 1) {
+    using namespace dict_file;
+    if (d == kSurnames) {
       count = store_lines(lines, dict.Surnames);
-    } else if (d <= 7) {
+    } else if (d <= kFemaleOld) {
       count = static_cast<int32_t>(std::min<std::size_t>(lines.size(), kGivenNameSlots));
       SjisText<8>* table = dict.given_names(d);
       for (int32_t k = 0; k < count; ++k) table[k] = lines[static_cast<std::size_t>(k)];
-    } else if (d == 8) {
+    } else if (d == kPrefectures) {
       count = store_lines(lines, dict.Prefectures);
-    } else if (d <= 18) {
+    } else if (d <= kInfantGirl) {
       auto& parts = dict.KaimyouParts[static_cast<std::size_t>(d)];
       const std::size_t n = std::min<std::size_t>(lines.size(), kKaimyouScratchLines);
       int32_t j = 1;
@@ -148,11 +236,11 @@ LoadResult load_data(Dictionaries& dict, const std::filesystem::path& dir) {
         const bool has_weight = std::count(s.begin(), s.end(), ',') >= 2;
         if (has_weight) toridasi(s, 2, weight_text);
         const std::optional<int32_t> w = has_weight ? parse_int(weight_text) : std::nullopt;
-        if (!w) return failure(file, static_cast<int>(k + 1), not_integer(file, static_cast<int>(k + 1), weight_text));
+        if (!w) return not_integer(file, static_cast<int>(k + 1), weight_text);
         for (int32_t i = 0; i < *w && j <= kKaimyouSlots; ++i) parts[static_cast<std::size_t>(j++)] = character;
       }
       count = j - 1;
-    } else if (d == 19) {
+    } else if (d == kEras) {
       count = static_cast<int32_t>(std::min<std::size_t>(lines.size(), kEraSlots));
       for (int32_t k = 1; k <= kEraSlots; ++k) {
         dict.EraNames[static_cast<std::size_t>(k)] = k <= count ? lines[static_cast<std::size_t>(k - 1)] : std::string();
@@ -160,9 +248,18 @@ LoadResult load_data(Dictionaries& dict, const std::filesystem::path& dir) {
     } else {
       count = store_lines(lines, dict.TownNames);
     }
+    // A run draws from every table: one that holds nothing (no lines, only blank ones, or no
+    // positive weight) would give houses without surnames or names such as "院居士".
+    const bool weighted = d >= kRankMaleFirst && d <= kInfantGirl;
+    const auto blank = [](const std::string& l) { return l.empty(); };
+    const auto stored = lines.begin() + std::min<std::ptrdiff_t>(weighted ? 0 : count, static_cast<std::ptrdiff_t>(lines.size()));
+    if (count == 0 || (!weighted && std::all_of(lines.begin(), stored, blank)))
+      return failure(file, 0, "ファイル " + quoted(file) + " に項目がありません");
   }
+  return {};
+}
 
-  const std::filesystem::path era_file = dir / (std::string(dict_relative_name(19)) + ".csv");
+LoadResult finish_loading(Dictionaries& dict, const std::filesystem::path& era_file) {
   for (std::size_t k = 1; k <= kEraSlots; ++k) {
     std::string& slot = dict.EraNames[k];
     if (slot.empty()) continue;
@@ -171,13 +268,13 @@ LoadResult load_data(Dictionaries& dict, const std::filesystem::path& dir) {
     toridasi(s, 2, name);
     toridasi(s, 3, year_text);
     const std::optional<int32_t> year = parse_int(year_text);
-    if (!year) return failure(era_file, static_cast<int>(k), not_integer(era_file, static_cast<int>(k), year_text));
+    if (!year) return not_integer(era_file, static_cast<int>(k), year_text);
     dict.EraStartYears[k] = *year;
     slot = name;
   }
 
   build_numerals(dict);
-  dict.SurnameAvailable = dict.DictCount[1];
+  dict.SurnameAvailable = dict.DictCount[dict_file::kSurnames];
   return {};
 }
 

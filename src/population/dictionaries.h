@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,19 @@
 namespace duz {
 
 inline constexpr int kDictFiles = 20;
+
+// The dictionary files by number d, in the order they are read (see dict_relative_name).
+namespace dict_file {
+inline constexpr int kSurnames = 1;
+inline constexpr int kMaleYoung = 2, kMaleMiddle = 3, kMaleOld = 4;
+inline constexpr int kFemaleYoung = 5, kFemaleMiddle = 6, kFemaleOld = 7;
+inline constexpr int kPrefectures = 8;
+// Posthumous-name characters: the two of a rank prefix ("…院"), the bodies by sex and age group.
+inline constexpr int kRankMaleFirst = 9, kRankMaleSecond = 10, kRankFemaleFirst = 11, kRankFemaleSecond = 12;
+inline constexpr int kAdultMale = 13, kAdultFemale = 14, kBoy = 15, kGirl = 16, kInfantBoy = 17, kInfantGirl = 18;
+inline constexpr int kEras = 19;
+inline constexpr int kTowns = 20;
+}  // namespace dict_file
 
 // File d's name relative to the program's folder, without ".csv" (UTF-8), for d = 1 … 20.
 std::string_view dict_relative_name(int d);
@@ -52,10 +66,24 @@ struct LoadResult {
 };
 
 // Reads the twenty files from folder dir (which holds "俗名" and "戒名"), in their order, then builds
-// the kanji numerals and ordinals and sets SurnameAvailable. Stops at the first file that cannot be
-// read or holds a weight or year that is not a decimal integer; the tables then hold what was read.
-// Lines beyond a table's capacity are ignored and not counted.
+// the kanji numerals and ordinals and sets SurnameAvailable. Stops at the first file that fails:
+// one that cannot be read, is not a regular file of at most kMaxDictFileBytes, holds a line that is
+// not Shift-JIS or holds a control character, holds no entry, or holds a weight or year that is
+// not a decimal integer; the tables then hold what was read. Lines beyond a table's capacity are
+// ignored and not counted.
 LoadResult load_data(Dictionaries& dict, const std::filesystem::path& dir);
+
+// The steps of load_data, for callers that have a file's bytes already.
+// A regular file's bytes; `error` says why there are none.
+std::optional<std::string> read_dictionary_file(const std::filesystem::path& file, LoadResult& error);
+// Why the lines of a file (and its bytes, split into them) cannot be taken, if they cannot.
+std::optional<LoadResult> check_dictionary_lines(const std::filesystem::path& file,
+                                                 const std::vector<std::string>& lines, std::string_view bytes);
+// File d's bytes into its table (`file` names it in a failure).
+LoadResult load_dictionary_file(Dictionaries& dict, int d, std::string_view bytes, const std::filesystem::path& file);
+// After the twenty files: splits the era lines into names and first years (era_file names the era
+// file in a failure), builds the numerals and sets SurnameAvailable.
+LoadResult finish_loading(Dictionaries& dict, const std::filesystem::path& era_file);
 
 // Sets r to field n (n ≥ 1) of s, a field being the bytes before a ","; r keeps its value when s
 // has fewer than n commas.

@@ -21,8 +21,8 @@ const std::array<BoxSpec, kBoxCount>& box_specs() {
       {"ChildSurvivalModernPct", "Edit15", false, "子供生存率", "95", 0, 100, 95, &Settings::ChildSurvivalModernPct},
       {"MarriagePct", "Edit16", false, "結婚率", "95", 0, 100, 95, &Settings::MarriagePct},
       {"SurnameLimit", "Edit1", false, "苗字の最大数", "", 0, 0, 0, &Settings::SurnameLimit},
-      {"FounderHouseCount", "Edit1", true, "初期本家数(最大100)", "10", 1, 5109, 10, &Settings::FounderHouseCount},
-      {"StartYear", "Edit2", true, "先祖始まり西暦年", "1800", 1, INT32_MAX, 1800, &Settings::StartYear},
+      {"FounderHouseCount", "Edit1", true, "初期本家数(最大100)", "10", 1, kMaxFounderHouses, 10, &Settings::FounderHouseCount},
+      {"StartYear", "Edit2", true, "先祖始まり西暦年", "1800", 1, kMaxStartYear, 1800, &Settings::StartYear},
   }};
   return specs;
 }

@@ -24,11 +24,11 @@ void Store::fill_word_tables() {
   for (std::size_t i = 0; i < 9; ++i) DistrictNames[i + 1] = sj(districts[i]);
 }
 
-bool Store::commit_person(RunHost& host) {
+bool Store::commit_person() {
   ++PersonCount;
   if (PersonCount > person_capacity()) {
     --PersonCount;
-    host.table_full();
+    gen.CapacityFull = true;
     return false;
   }
   return true;

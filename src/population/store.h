@@ -11,7 +11,6 @@
 #include "platform/rng.h"
 #include "platform/tdatetime.h"
 #include "population/dictionaries.h"
-#include "population/host.h"
 #include "population/limits.h"
 #include "population/records.h"
 #include "population/settings.h"
@@ -60,8 +59,14 @@ struct DistrictTally {
   std::array<int32_t, 10> houses{};  // by district 0 … 9
 };
 
+// The two requests the progress popup makes of a running branch stage, tested before each person.
+struct RunRequests {
+  std::uint8_t AbortRequested = 0;
+  std::uint8_t PauseRequested = 0;
+};
+
 // Per-run state of the generation steps that later steps or the views read.
-struct GenState {
+struct GenState : RunRequests {
   int32_t ChildCount = 0;
   int32_t BirthLimit = 0;
   int32_t HusbandLimit = 0;
@@ -70,8 +75,9 @@ struct GenState {
   SjisText<10> CurMaleName;
   SjisText<10> CurFemaleName;
   int32_t BranchCursor = 1;
-  std::uint8_t AbortRequested = 0;
-  std::uint8_t PauseRequested = 0;
+  // A table's capacity stopped a step of the run (the person table given up a record, too short
+  // for a remarriage, or full when the branch stage would go on; the house table full).
+  bool CapacityFull = false;
   // Position of the run's progress bar: one step per branch house, back to 0 at 10 000.
   int32_t BranchProgress = 0;
   NameCache Names;
@@ -116,8 +122,9 @@ class Store {
   void fill_word_tables();
 
   // The capacity rule, after a creator has filled the record at PersonCount: advances
-  // PersonCount; if that passes the capacity, takes it back, tells the host and returns false.
-  bool commit_person(RunHost& host);
+  // PersonCount; if that passes the capacity, takes it back, records that the table is full
+  // (gen.CapacityFull) and returns false.
+  bool commit_person();
 
   // Clears the tables for a new run (houses' counts and blocks, persons' texts), then
   // HouseCount := 0 and PersonCount := 1.

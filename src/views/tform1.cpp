@@ -16,6 +16,7 @@
 #include "generation/extinction.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
+#include "population/startup.h"
 #include "views/fonts.h"
 #include "views/shells.h"
 #include "views/tform3.h"
@@ -30,9 +31,6 @@ constexpr int kHouseListWidths[15] = {30, 100, 0, 100, 200, 80, 35, 0, 120, 30, 
 constexpr const char* kHouseListHeadings[15] = {"檀家ID", " 家 名", "  〒",  " 住所1", " 住所2",
                                                 " ℡番号", " 区分",  " 地区", " 備考",  "本家",
                                                 "知力",   "財力",   "腕力",  "分家数", "総合力"};
-
-// The run's progress bar counts branch houses from 0 to this, then starts again.
-constexpr int kProgressRange = 10'000;
 
 QPushButton* makeButton(const char* name, const char* text, QWidget* parent, int w, int h) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);
@@ -346,7 +344,7 @@ void TForm1::FormCreate() {
   ExeDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
 
   const QString dictDir = options_.dictDir.isEmpty() ? ExeDir : options_.dictDir;
-  loadResult_ = duz::load_data(store_.dict, std::filesystem::path(dictDir.toStdString()));
+  loadResult_ = duz::start_up(store_, std::filesystem::path(dictDir.toStdString()), clock_);
   if (!loadResult_.ok) {
     showError(QString::fromStdString(loadResult_.message));
     // Without the dictionaries a run has nothing to draw names from: say so where it stays seen
@@ -359,9 +357,6 @@ void TForm1::FormCreate() {
     return;
   }
 
-  store_.fill_word_tables();
-  store_.rng.seed_with(clock_.seed());
-
   StringGrid1->setColWidth(0, 100);
   DeathRegisterOrder = 1;
 
@@ -371,11 +366,6 @@ void TForm1::FormCreate() {
     if (kHouseListWidths[c] > 0) StringGrid2->setColWidth(c, kHouseListWidths[c]);
     StringGrid2->setCell(c, 0, QString::fromUtf8(kHouseListHeadings[c]));
   }
-
-  store_.HouseCount = 0;
-  for (int32_t h = 1; h <= store_.house_capacity(); ++h) store_.Houses[static_cast<std::size_t>(h)].branch_count = -1;
-
-  store_.Today = duz::round_to_day(clock_.now());
 }
 
 void TForm1::showError(const QString& text) {
@@ -533,7 +523,7 @@ AppWindows create_windows(duz::Store& store, duz::Clock& clock, StartOptions opt
   w.form2 = new TForm2(owner);
   w.form3 = new TForm3(store.dict.SurnameAvailable, owner);
   w.form4 = new TForm4(owner);
-  w.form5 = new TForm5(store, owner);
+  w.form5 = new TForm5(store.gen, owner);
   w.bunnke = new Tform_bunnke(owner);
   owner->attach(w.form2, w.form3, w.form4, w.form5, w.bunnke);
   return w;

@@ -19,7 +19,7 @@
 #include "generation/run.h"
 #include "platform/clock.h"
 #include "population/dictionaries.h"
-#include "population/host.h"
+#include "generation/host.h"
 #include "population/settings.h"
 #include "population/store.h"
 #include "views/stringgrid.h"

@@ -7,8 +7,8 @@
 
 namespace duz::views {
 
-TForm5::TForm5(duz::Store& store, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), store_(store) {
+TForm5::TForm5(duz::RunRequests& requests, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), requests_(requests) {
   setObjectName(QStringLiteral("Form5"));
   setFont(dialog_font(11));
   setFixedSize(230, 118);
@@ -47,27 +47,27 @@ TForm5::TForm5(duz::Store& store, QWidget* parent)
     w->installEventFilter(this);
   }
 
-  store_.gen.AbortRequested = 0;
-  store_.gen.PauseRequested = 0;
+  requests_.AbortRequested = 0;
+  requests_.PauseRequested = 0;
 }
 
 void TForm5::Button1Click() {
-  store_.gen.AbortRequested = 1;
-  store_.gen.PauseRequested = 0;
+  requests_.AbortRequested = 1;
+  requests_.PauseRequested = 0;
   Q_EMIT screenCursorWanted(Qt::ArrowCursor);
   hide();
 }
 
 void TForm5::Button2Click() {
   if (Button2->text() == QStringLiteral("処理中断")) {
-    store_.gen.PauseRequested = 1;
+    requests_.PauseRequested = 1;
     Button2->setText(QStringLiteral("処理再開"));
     Button1->setEnabled(false);
     Q_EMIT screenCursorWanted(Qt::ArrowCursor);
     return;
   }
-  store_.gen.PauseRequested = 0;
-  store_.gen.AbortRequested = 0;
+  requests_.PauseRequested = 0;
+  requests_.AbortRequested = 0;
   Button2->setText(QStringLiteral("処理中断"));
   Button1->setEnabled(true);
   Q_EMIT resumeWanted();
@@ -76,7 +76,7 @@ void TForm5::Button2Click() {
 void TForm5::Button1MouseEnter() { Q_EMIT screenCursorWanted(Qt::ArrowCursor); }
 
 void TForm5::Panel1MouseEnter() {
-  if (store_.gen.PauseRequested != 1) Q_EMIT screenCursorWanted(Qt::WaitCursor);
+  if (requests_.PauseRequested != 1) Q_EMIT screenCursorWanted(Qt::WaitCursor);
 }
 
 bool TForm5::eventFilter(QObject* watched, QEvent* event) {

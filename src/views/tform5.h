@@ -14,8 +14,8 @@ namespace duz::views {
 class TForm5 : public QWidget {
   Q_OBJECT
  public:
-  // Creating the popup clears the run's stop and pause requests in store.
-  explicit TForm5(duz::Store& store, QWidget* parent = nullptr);
+  // Creating the popup clears the run's stop and pause requests.
+  explicit TForm5(duz::RunRequests& requests, QWidget* parent = nullptr);
 
   // Stop: the branch stage ends at the next person and the popup goes away.
   void Button1Click();
@@ -46,7 +46,7 @@ class TForm5 : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  duz::Store& store_;
+  duz::RunRequests& requests_;
 };
 
 }  // namespace duz::views

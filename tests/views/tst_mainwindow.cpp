@@ -194,22 +194,30 @@ class TestMainWindow : public QObject {
     QTest::addColumn<int>("omit");      // file left out, 0 for none
     QTest::addColumn<int>("badWeight");  // file given a weight that is no integer, 0 for none
     QTest::addColumn<bool>("noFolder");
-    QTest::newRow("no dictionary folder") << 0 << 0 << true;
-    QTest::newRow("surnames missing") << 1 << 0 << false;
-    QTest::newRow("a posthumous-name file missing") << 15 << 0 << false;
-    QTest::newRow("era table missing") << 19 << 0 << false;
-    QTest::newRow("a weight that is no integer") << 0 << 12 << false;
+    QTest::addColumn<int>("folderFor");  // file replaced by a folder, 0 for none
+    QTest::newRow("no dictionary folder") << 0 << 0 << true << 0;
+    QTest::newRow("surnames missing") << 1 << 0 << false << 0;
+    QTest::newRow("a posthumous-name file missing") << 15 << 0 << false << 0;
+    QTest::newRow("era table missing") << 19 << 0 << false << 0;
+    QTest::newRow("a weight that is no integer") << 0 << 12 << false << 0;
+    QTest::newRow("a folder in place of a file") << 0 << 0 << false << 18;
   }
   void brokenDictionariesKeepTheWindowUsable() {
     QFETCH(int, omit);
     QFETCH(int, badWeight);
     QFETCH(bool, noFolder);
+    QFETCH(int, folderFor);
     duz::test::TempDict dict;
     if (omit) dict.omit(omit);
     if (badWeight) dict.lines(badWeight)[1] = "徳,x";
-    const int faulty = omit ? omit : badWeight ? badWeight : 1;
+    const int faulty = omit ? omit : badWeight ? badWeight : folderFor ? folderFor : 1;
     std::filesystem::path dir = dict.write();
     if (noFolder) dir /= "nowhere";
+    if (folderFor) {
+      const auto file = dir / (std::string(duz::dict_relative_name(folderFor)) + ".csv");
+      std::filesystem::remove(file);
+      std::filesystem::create_directory(file);
+    }
     const QString expectedFile =
         QString::fromStdString((dir / (std::string(duz::dict_relative_name(faulty)) + ".csv")).string());
 
@@ -334,7 +342,6 @@ class TestMainWindow : public QObject {
     Started s(realDict());
     duz::RunHost& host = s.f().runHost();
     host.table_full();
-    QVERIFY(host.table_became_full);
     QCOMPARE(s.f().Button6->text(), QStringLiteral("メモリオーバー"));
     bool delivered = false;
     QTimer::singleShot(0, &s.f(), [&] { delivered = true; });
@@ -346,7 +353,7 @@ class TestMainWindow : public QObject {
     duz::Store store(100, 10);
     store.gen.AbortRequested = 1;
     store.gen.PauseRequested = 1;
-    TForm5 p(store);
+    TForm5 p(store.gen);
     QCOMPARE(int(store.gen.AbortRequested), 0);
     QCOMPARE(int(store.gen.PauseRequested), 0);
   }

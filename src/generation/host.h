@@ -1,27 +1,29 @@
-// What the core asks of the program around it while a run goes on. The GUI implements it with its
-// windows; the batch tool and the tests use the quiet default.
+// What the core tells the program around it while a run goes on. The GUI implements it with its
+// windows; the batch tool and the tests use the quiet default. A host only hears of things: what
+// the run's result depends on is kept by the core in the store and the run's outcome.
 #pragma once
 
+#include "generation/extinction.h"
 #include "population/settings.h"
+#include "population/store.h"
 
 namespace duz {
-
-struct SurvivalCount;
 
 class RunHost {
  public:
   virtual ~RunHost() = default;
   // A table became full: the create-sample button reads "メモリオーバー" and a beep sounds.
-  virtual void table_full() { table_became_full = true; }
+  virtual void table_full() {}
   // The person table ran out during a wife's remarriage: a beep sounds, but the caption keeps its
-  // text. The quiet host records it like any full table.
-  virtual void beep() { table_became_full = true; }
+  // text.
+  virtual void beep() {}
   // Called before each person the branch stage examines: the GUI processes pending events here.
   virtual void yield() {}
 
-  // The branch stage made a house and moved the run's progress bar to `position` (0 … 9 999).
+  // The branch stage made a house and moved the run's progress bar to `position`
+  // (0 … kProgressRange − 1).
   virtual void progress(int /*position*/) {}
-  // Every 10 000 branch houses: the popup's counters of houses and persons made so far.
+  // Every kProgressRange branch houses: the popup's counters of houses and persons made so far.
   virtual void progress_counters(int /*houses*/, int /*persons*/) {}
 
   // The settings were read; `boxes` holds the values in effect, to be shown in the boxes.
@@ -37,8 +39,25 @@ class RunHost {
   virtual void results_ready(const SurvivalCount& /*survival*/) {}
   // The run is over and no pause is pending: the popup and the run's progress bar go away.
   virtual void run_window_closes() {}
-
-  bool table_became_full = false;
 };
+
+// A table's capacity stopped a step: recorded for the run's outcome, and the host told.
+inline void table_full(Store& s, RunHost& host) {
+  s.gen.CapacityFull = true;
+  host.table_full();
+}
+// The person table was too short for a step that needs more than one record: recorded like a
+// full table; the host only beeps.
+inline void table_short(Store& s, RunHost& host) {
+  s.gen.CapacityFull = true;
+  host.beep();
+}
+// The capacity rule after a creator filled the record at PersonCount (Store::commit_person), with
+// the host told when the record was given up.
+inline bool commit_person(Store& s, RunHost& host) {
+  if (s.commit_person()) return true;
+  table_full(s, host);
+  return false;
+}
 
 }  // namespace duz

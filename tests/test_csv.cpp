@@ -1,0 +1,223 @@
+// The sample's CSV files: columns from the field tables, quoting, texts that do not convert, and
+// a pair that is either written whole or leaves what was there.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "platform/sjis.h"
+#include "platform/tdatetime.h"
+#include "population/csv.h"
+#include "population/fields.h"
+#include "population/store.h"
+
+namespace fs = std::filesystem;
+using namespace duz;
+
+namespace {
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+// Names of the files in dir, to see that no temporary is left.
+std::string listing(const fs::path& dir) {
+  std::string names;
+  for (const auto& e : fs::directory_iterator(dir)) names += e.path().filename().string() + " ";
+  return names;
+}
+
+class CsvWriter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/duz-csv-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    s_ = std::make_unique<Store>(8, 4);
+    TDateRec2& p = s_->Persons[1];
+    p.house = 2;
+    p.home_house = 1;
+    p.name = sj("太郎");
+    p.sex = Sex::male;
+    p.relation = sj("初代");
+    p.remark = sj("先祖");
+    p.birth = encode_date(1801, 2, 3);
+    p.death_age = 70;
+    p.death = encode_date(1871, 12, 31);
+    p.kaimyou = sj("光院居士");
+    p.married = encode_date(1821, 4, 5);
+    p.marriage_age = 20;
+    p.away = 1;
+    p.natal_house = 3;
+    p.went_to = 4;
+    p.natal_person = 7;
+    s_->PersonCount = 2;
+    TDateRec& h = s_->Houses[1];
+    h.surname = sj("山田");
+    h.postal_code = "123-4567";
+    h.phone = "03-123-4567";
+    h.address2 = sj("本町");
+    h.occupation = 4;
+    h.district = 2;
+    h.category = "2-1";
+    h.remark = sj("大本家");
+    h.name_holder = 1;
+    h.main_house = 5;
+    h.intellect = 21;
+    h.wealth = 22;
+    h.strength = 23;
+    h.branch_depth = 6;
+    h.block_starts = {1, 5};
+    h.block_ends = {4};
+    h.branch_count = 3;
+    h.chart_mark = 1;
+    s_->HouseCount = 1;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // The persons.csv row of person 1 after writing.
+  std::string person_row() {
+    const WriteResult r = write_sample_csv(*s_, dir_);
+    EXPECT_TRUE(r.ok) << r.message;
+    const std::string text = read_all(dir_ / "persons.csv");
+    const std::size_t start = text.find("\r\n") + 2;
+    return text.substr(start, text.size() - start - 2);
+  }
+
+  fs::path dir_;
+  std::unique_ptr<Store> s_;
+};
+
+TEST_F(CsvWriter, HeadersAndRecords) {
+  const WriteResult r = write_sample_csv(*s_, dir_);
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(read_all(dir_ / "persons.csv"),
+            "index,house,name,sex,relation,remark,birth,death_age,death,kaimyou,married,marriage_age,home_house,"
+            "away,natal_house,went_to,natal_person\r\n"
+            "1,2,太郎,男,初代,先祖,1801-02-03,70,1871-12-31,光院居士,1821-04-05,20,1,1,3,4,7\r\n");
+  EXPECT_EQ(read_all(dir_ / "houses.csv"),
+            "index,surname,postal_code,phone,address2,occupation,district,category,remark,name_holder,main_house,"
+            "branch_count,intellect,wealth,strength,block_starts,block_ends,branch_depth,chart_mark\r\n"
+            "1,山田,123-4567,03-123-4567,本町,4,2,2-1,大本家,1,5,3,21,22,23,\"1,5,\",\"4,\",6,1\r\n");
+  EXPECT_EQ(listing(dir_).size(), std::string("persons.csv houses.csv ").size()) << listing(dir_);
+}
+
+TEST_F(CsvWriter, QuotingAndTextsThatDoNotConvert) {
+  const struct {
+    std::string name;      // Shift-JIS bytes stored
+    std::string expected;  // the field as written
+  } cases[] = {
+      {"ab", "ab"},
+      {"a,b", "\"a,b\""},
+      {"a\"b", "\"a\"\"b\""},
+      {"\"", "\"\"\"\""},
+      {"a\rb", "\"a\rb\""},
+      {"a\nb", "\"a\nb\""},
+      {sj("山田").substr(0, 3), "山\xEF\xBF\xBD"},  // half a double-byte character
+      {"\x82", "\xEF\xBF\xBD"},
+      {sj("花") + "," + sj("子"), "\"花,子\""},
+  };
+  for (const auto& c : cases) {
+    s_->Persons[1].name = c.name;
+    const std::string row = person_row();
+    const std::string after_house = row.substr(std::string("1,2,").size());
+    EXPECT_EQ(after_house.substr(0, c.expected.size() + 1), c.expected + ",") << c.expected;
+  }
+}
+
+TEST_F(CsvWriter, UnwritableFolderReportsAndWritesNothing) {
+  write_file(dir_ / "plain", "x");
+  const WriteResult r = write_sample_csv(*s_, dir_ / "plain" / "out");
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.message.find((dir_ / "plain").string()), std::string::npos) << r.message;
+  EXPECT_NE(r.message.find("Not a directory"), std::string::npos) << r.message;
+  EXPECT_EQ(read_all(dir_ / "plain"), "x");
+
+  if (geteuid() != 0) {  // permissions do not stop the superuser
+    fs::create_directories(dir_ / "ro");
+    fs::permissions(dir_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    const WriteResult ro = write_sample_csv(*s_, dir_ / "ro");
+    EXPECT_FALSE(ro.ok);
+    EXPECT_NE(ro.message.find("Permission denied"), std::string::npos) << ro.message;
+    fs::permissions(dir_ / "ro", fs::perms::owner_all);
+  }
+}
+
+// A write that fails part way (here: the file-size limit, as a full disk would) keeps the pair that
+// was there and leaves no temporary; the failure names the file and the system's reason.
+TEST_F(CsvWriter, FailedWriteKeepsThePreviousPair) {
+  write_file(dir_ / "persons.csv", "old persons");
+  write_file(dir_ / "houses.csv", "old houses");
+  // houses.csv larger than persons.csv, so that the limit strikes it after persons.csv was complete.
+  s_ = std::make_unique<Store>(8, 3000);
+  s_->Persons[1].name = sj("太郎");
+  s_->PersonCount = 2;
+  s_->HouseCount = 3000;
+  for (int32_t h = 1; h <= 3000; ++h) s_->Houses[static_cast<std::size_t>(h)].remark = std::string(52, 'x');
+  const std::size_t persons_size = [&] {
+    const fs::path probe = dir_ / "probe";
+    EXPECT_TRUE(write_sample_csv(*s_, probe).ok);
+    const std::size_t n = fs::file_size(probe / "persons.csv");
+    fs::remove_all(probe);
+    return n;
+  }();
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{persons_size + 100, persons_size + 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const WriteResult r = write_sample_csv(*s_, dir_);
+    const std::string report = (r.ok ? "ok:" : "failed:") + r.message;
+    (void)!write(fds[1], report.data(), report.size());
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string report;
+  char buf[512];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+
+  EXPECT_EQ(report.rfind("failed:cannot write " + (dir_ / "houses.csv").string() + ": File too large", 0), 0u)
+      << report;
+  EXPECT_EQ(read_all(dir_ / "persons.csv"), "old persons");
+  EXPECT_EQ(read_all(dir_ / "houses.csv"), "old houses");
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_TRUE(e.path().filename() == "persons.csv" || e.path().filename() == "houses.csv") << e.path();
+
+  // Written whole, the new pair replaces the old one.
+  ASSERT_TRUE(write_sample_csv(*s_, dir_).ok);
+  EXPECT_EQ(fs::file_size(dir_ / "persons.csv"), persons_size);
+  EXPECT_NE(read_all(dir_ / "houses.csv"), "old houses");
+}
+
+// Each record kind's table lists every field once, in the order the files write them.
+TEST(FieldTables, NamesInOrder) {
+  std::string persons, houses;
+  for (const auto& f : person_fields()) persons += std::string(f.name) + " ";
+  for (const auto& f : house_fields()) houses += std::string(f.name) + " ";
+  EXPECT_EQ(persons,
+            "house name sex relation remark birth death_age death kaimyou married marriage_age home_house away "
+            "natal_house went_to natal_person ");
+  EXPECT_EQ(houses,
+            "surname postal_code phone address2 occupation district category remark name_holder main_house "
+            "branch_count intellect wealth strength block_starts block_ends branch_depth chart_mark ");
+}
+
+}  // namespace
