@@ -2,6 +2,8 @@
 // windows; the batch tool and the tests use the quiet default.
 #pragma once
 
+#include <cstdint>
+
 #include "population/settings.h"
 
 namespace duz {
@@ -37,6 +39,10 @@ class RunHost {
   virtual void results_ready(const SurvivalCount& /*survival*/) {}
   // The run is over and no pause is pending: the popup and the run's progress bar go away.
   virtual void run_window_closes() {}
+  // The last steps of the create-sample operation (posthumous names, then natal-house links) have
+  // done `done` of their `total` items; each step counts from 0 again. Called for every item, so
+  // the GUI can keep its window alive; it must not change the store.
+  virtual void finishing(int32_t /*done*/, int32_t /*total*/) {}
 
   bool table_became_full = false;
 };

@@ -22,8 +22,11 @@ int StringGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant StringGridModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid()) return {};
-  return cell(index.column() + grid_->fixedCols_, index.row() + grid_->fixedRows_);
+  if (!index.isValid()) return {};
+  const int col = index.column() + grid_->fixedCols_;
+  const int row = index.row() + grid_->fixedRows_;
+  if (role == Qt::DisplayRole) return cell(col, row);
+  return grid_->cellData(col, row, role);
 }
 
 QVariant StringGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -43,7 +46,8 @@ QString StringGridModel::cell(int col, int row) const {
       return r[static_cast<std::size_t>(col)];
     }
   }
-  return source_ && row >= 0 && col >= 0 ? source_(col, row) : QString();
+  if (!source_ || row < 0 || col < 0 || row >= source_->rowCount() || col >= source_->columnCount()) return {};
+  return source_->data(source_->index(row, col), Qt::DisplayRole).toString();
 }
 
 void StringGridModel::setCell(int col, int row, const QString& text) {
@@ -60,11 +64,6 @@ void StringGridModel::setCell(int col, int row, const QString& text) {
 
 void StringGridModel::clearCells() {
   rows_.clear();
-  grid_->notifyAll();
-}
-
-void StringGridModel::setTextSource(TextSource source) {
-  source_ = std::move(source);
   grid_->notifyAll();
 }
 
@@ -132,7 +131,7 @@ class StringGrid::Delegate final : public QStyledItemDelegate {
 
 void StringGridModel::notifyCell(int col, int row) {
   const StringGrid& g = *grid_;
-  if (g.updateDepth_ > 0 || col >= g.colCount_ || row >= g.rowCount_) return;
+  if (col >= g.colCount_ || row >= g.rowCount_) return;
   const bool fixedRow = row < g.fixedRows_;
   const bool fixedCol = col < g.fixedCols_;
   if (fixedRow && fixedCol) {
@@ -256,7 +255,6 @@ void StringGrid::applySizes() {
 }
 
 void StringGrid::notifyAll() {
-  if (updateDepth_ > 0) return;
   if (model_->rowCount() > 0 && model_->columnCount() > 0) {
     Q_EMIT model_->dataChanged(model_->index(0, 0), model_->index(model_->rowCount() - 1, model_->columnCount() - 1),
                              {Qt::DisplayRole});
@@ -267,10 +265,46 @@ void StringGrid::notifyAll() {
   viewport()->update();
 }
 
-void StringGrid::beginUpdate() { ++updateDepth_; }
+void StringGrid::setSourceModel(QAbstractTableModel* source) {
+  if (model_->source_) disconnect(model_->source_, nullptr, this, nullptr);
+  model_->source_ = source;
+  if (source) {
+    auto follow = [this] { followSource(); };
+    connect(source, &QAbstractItemModel::modelReset, this, follow);
+    connect(source, &QAbstractItemModel::layoutChanged, this, follow);
+    connect(source, &QAbstractItemModel::rowsInserted, this, follow);
+    connect(source, &QAbstractItemModel::rowsRemoved, this, follow);
+    connect(source, &QAbstractItemModel::columnsInserted, this, follow);
+    connect(source, &QAbstractItemModel::columnsRemoved, this, follow);
+    connect(source, &QAbstractItemModel::dataChanged, this, &StringGrid::sourceDataChanged);
+    connect(source, &QObject::destroyed, this, [this] { model_->source_ = nullptr; });
+  }
+  followSource();
+}
 
-void StringGrid::endUpdate() {
-  if (updateDepth_ > 0 && --updateDepth_ == 0) notifyAll();
+void StringGrid::followSource() {
+  if (QAbstractTableModel* source = model_->source_) {
+    setColCount(source->columnCount());
+    setRowCount(source->rowCount());
+  }
+  notifyAll();
+}
+
+void StringGrid::sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+  if (!topLeft.isValid() || !bottomRight.isValid()) return;
+  if (topLeft.row() < fixedRows_ || topLeft.column() < fixedCols_) {
+    notifyAll();
+    return;
+  }
+  const QModelIndex a = indexOf(topLeft.column(), topLeft.row());
+  const QModelIndex b = indexOf(std::min(bottomRight.column(), colCount_ - 1), std::min(bottomRight.row(), rowCount_ - 1));
+  if (a.isValid() && b.isValid()) Q_EMIT model_->dataChanged(a, b);
+}
+
+QVariant StringGrid::cellData(int col, int row, int role) const {
+  const QAbstractTableModel* source = model_->source_;
+  if (!source || row < 0 || col < 0 || row >= source->rowCount() || col >= source->columnCount()) return {};
+  return source->data(source->index(row, col), role);
 }
 
 void StringGrid::setDefaultColWidth(int w) {
@@ -379,11 +413,6 @@ void StringGrid::setRowSelect(bool on) {
   syncCurrentToView();
 }
 
-void StringGrid::setDefaultDrawing(bool on) {
-  defaultDrawing_ = on;
-  viewport()->update();
-}
-
 void StringGrid::setDrawCellHook(DrawCellHook hook) {
   drawHook_ = std::move(hook);
   viewport()->update();
@@ -411,8 +440,8 @@ void StringGrid::paintFixedCell(QPainter& p, const QRect& section, int col, int 
 void StringGrid::paintCell(QPainter& p, const QRect& rect, int col, int row, CellState state) const {
   p.save();
   p.setClipRect(rect);
-  if (!state.fixed && defaultDrawing_) p.fillRect(rect, state.background);
-  if (defaultDrawing_ || state.fixed) {
+  if (!state.fixed) p.fillRect(rect, state.background);
+  {
     p.setFont(font());
     p.setPen(state.foreground);
     // The toolkit's grid writes a cell's text at 2 pixels from its top-left corner, unclipped by
@@ -461,10 +490,6 @@ void StringGrid::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void StringGrid::wheelEvent(QWheelEvent* event) {
-  if (!wheelMovesRow_) {
-    QTableView::wheelEvent(event);
-    return;
-  }
   // One event per notch of a mouse wheel; a touchpad's small steps count once they add up.
   static constexpr int kStep = 120;
   wheelPending_ += event->angleDelta().y();

@@ -32,14 +32,12 @@ struct CellState {
 };
 
 // Texts of the cells: rows held as plain vectors of texts, grown on first write and never shrunk,
-// so cells beyond the current counts keep their texts as the windows expect. A text source, when
-// set, answers for every cell that holds no stored text; large lists use it to produce their
-// texts on demand instead of storing them.
+// so cells beyond the current counts keep their texts as the windows expect. A source model, when
+// set, answers for every cell that holds no stored text and for every role beyond the display;
+// large lists use one to produce their texts on demand instead of storing them.
 class StringGridModel final : public QAbstractTableModel {
   Q_OBJECT
  public:
-  using TextSource = std::function<QString(int col, int row)>;
-
   explicit StringGridModel(StringGrid* grid);
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -51,7 +49,6 @@ class StringGridModel final : public QAbstractTableModel {
   QString cell(int col, int row) const;
   void setCell(int col, int row, const QString& text);
   void clearCells();
-  void setTextSource(TextSource source);
 
  private:
   friend class StringGrid;
@@ -59,13 +56,13 @@ class StringGridModel final : public QAbstractTableModel {
 
   StringGrid* grid_;
   std::vector<std::vector<QString>> rows_;
-  TextSource source_;
+  QAbstractTableModel* source_ = nullptr;
 };
 
 class StringGrid : public QTableView {
   Q_OBJECT
  public:
-  // Paints over a cell after the grid's own drawing (or instead of it, without default drawing).
+  // Paints over a cell after the grid's own drawing.
   // The painter comes with the grid's font, the cell's background as brush and its text colour
   // as pen, clipped to the cell.
   using DrawCellHook = std::function<void(QPainter& p, const QRect& rect, int col, int row, const CellState& state)>;
@@ -92,10 +89,14 @@ class StringGrid : public QTableView {
   void setCell(int col, int row, const QString& text) { model_->setCell(col, row, text); }
   // Empties every stored cell.
   void clearCells() { model_->clearCells(); }
-  void setTextSource(StringGridModel::TextSource source) { model_->setTextSource(std::move(source)); }
-  // Many writes in a row: the view is told once, at the matching endUpdate.
-  void beginUpdate();
-  void endUpdate();
+  // An outside model in grid coordinates (its row 0 is the grid's row 0, the heading row when one
+  // row is fixed). While it is set, the grid's counts follow the model's, cells without a stored
+  // text read its display role, and data(role) of a cell answers the model's other roles. The
+  // grid does not own it; null goes back to stored texts alone.
+  void setSourceModel(QAbstractTableModel* source);
+  QAbstractTableModel* sourceModel() const { return model_->source_; }
+  // Another role of a cell, from the source model; invalid without one.
+  QVariant cellData(int col, int row, int role) const;
 
   // Sizes. Setting the default width (height) gives every column (row) that size.
   int defaultColWidth() const { return defaultColWidth_; }
@@ -117,15 +118,11 @@ class StringGrid : public QTableView {
 
   // Whole-row selection (the current row highlighted across) or single cells.
   void setRowSelect(bool on);
-  // Without default drawing the grid draws nothing of a non-fixed cell; the hook draws it all.
-  void setDefaultDrawing(bool on);
   // Width of the grid lines between cells, 0 or 1; cell sizes exclude it, as in the designs.
   void setGridLineWidth(int w);
   int gridLineWidth() const { return gridLine_; }
   void setDrawCellHook(DrawCellHook hook);
   void setSelectCellFilter(SelectCellFilter filter) { selectFilter_ = std::move(filter); }
-  // Whether the wheel moves the current row (the toolkit's grid behaviour, the default) or scrolls.
-  void setWheelMovesRow(bool on) { wheelMovesRow_ = on; }
 
   // Drawing, for the delegate and the headers: a cell's content in its rectangle (grid line
   // excluded), and a heading cell with its raised face over its whole section.
@@ -164,6 +161,9 @@ class StringGrid : public QTableView {
   void relayout(int oldCols, int oldRows, int oldFixedCols, int oldFixedRows);
   void applySizes();
   void notifyAll();
+  // Takes the source model's counts and tells the view that every text may have changed.
+  void followSource();
+  void sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
   void syncCurrentToView();
   int firstRow() const { return fixedRows_; }
   int firstCol() const { return fixedCols_; }
@@ -182,11 +182,8 @@ class StringGrid : public QTableView {
   int defaultRowHeight_ = kDefaultRowHeight;
   std::vector<int> colWidths_;
   std::map<int, int> rowHeights_;  // rows whose height differs from the default
-  bool defaultDrawing_ = true;
   int gridLine_ = 1;
-  bool wheelMovesRow_ = true;
   bool syncing_ = false;
-  int updateDepth_ = 0;
   int wheelPending_ = 0;
   DrawCellHook drawHook_;
   SelectCellFilter selectFilter_;
