@@ -61,7 +61,7 @@ int MemberGridModel::rowCount(const QModelIndex& parent) const { return parent.i
 int MemberGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
 
 QVariant MemberGridModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid()) return {};
+  if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid()) return {};
   return text(index.column(), index.row());
 }
 

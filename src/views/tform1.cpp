@@ -33,6 +33,8 @@ namespace {
 
 // The house list's designed column widths, columns 0 … 14 (0 keeps the default).
 constexpr int kHouseListWidths[15] = {30, 100, 0, 100, 200, 80, 35, 0, 120, 30, 30, 30, 30, 40, 40};
+// The member grid's person columns.
+constexpr int kMemberColWidth = 170;
 
 QPushButton* makeButton(const char* name, const char* text, QWidget* parent, int w, int h) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);
@@ -276,6 +278,9 @@ void TForm1::FormCreate() {
   store_.fill_word_tables();
   store_.rng.seed_with(clock_.seed());
 
+  // A person cell holds eight fields: wide enough to read a name, relation and remark; the whole
+  // text is the cell's tool tip.
+  StringGrid1->setDefaultColWidth(kMemberColWidth);
   StringGrid1->setColWidth(0, 100);
   deathRegisterOrder_ = 1;
 

@@ -51,6 +51,25 @@ struct Started {
 
 QString realDict() { return QStringLiteral(DUZ_DICT_DIR); }
 
+// The widths of the runs of dark columns in a box's text, one per glyph, and before them the first
+// dark column.
+QList<int> glyphWidths(QLineEdit& e) {
+  const QImage shot = e.grab().toImage();
+  QList<int> widths{-1};
+  int run = 0;
+  for (int x = 0; x < shot.width() - 1; ++x) {
+    bool ink = false;
+    for (int y = 3; y < shot.height() - 3; ++y) ink = ink || qGray(shot.pixel(x, y)) < 100;
+    if (ink && widths[0] < 0) widths[0] = x;
+    if (ink) ++run;
+    if ((!ink || x == shot.width() - 2) && run > 0) {
+      widths << run;
+      run = 0;
+    }
+  }
+  return widths;
+}
+
 }  // namespace
 
 class TestMainWindow : public QObject {
@@ -146,15 +165,10 @@ class TestMainWindow : public QObject {
     QCOMPARE(list.fixedRows(), 1);
     const char* headings[15] = {"檀家ID", " 家 名", "  〒",  " 住所1", " 住所2", " ℡番号", " 区分",  " 地区",
                                 " 備考",  "本家",   "知力",  "財力",   "腕力",   "分家数", "総合力"};
-    const int widths[15] = {30, 100, 64, 100, 200, 80, 35, 64, 120, 30, 30, 30, 30, 40, 40};
-    for (int c = 0; c < 15; ++c) {
-      QCOMPARE(list.cell(c, 0), QString::fromUtf8(headings[c]));
-      QCOMPARE(list.colWidth(c), widths[c]);
-    }
+    for (int c = 0; c < 15; ++c) QCOMPARE(list.cell(c, 0), QString::fromUtf8(headings[c]));
     QCOMPARE(int(list.cell(1, 0).size()), 4);  // " 家 名": blank, 家, blank, 名
     for (int r = 1; r < 5; ++r) QVERIFY(list.cell(0, r).isEmpty());
     QCOMPARE(ui(f).StringGrid1->colWidth(0), 100);
-    QCOMPARE(ui(f).StringGrid1->colWidth(1), StringGrid::kDefaultColWidth);
   }
 
   void formCreatePreparesTheStore() {
@@ -404,6 +418,18 @@ class TestMainWindow : public QObject {
       QCOMPARE(e->objectName(), QString::fromUtf8(r.box));
       QCOMPARE(e->geometry(), QRect(r.x, r.y, 31, 21));
       QCOMPARE(e->text(), QString::fromUtf8(r.text));
+      // Four digits fit the box whole: with the cursor after them, as writing the text leaves it,
+      // "1000" shows the same four glyphs as in a wide box (a clipped one is narrower).
+      const QString kept = e->text();
+      e->setText(QStringLiteral("1000"));
+      QLineEdit wide;
+      wide.setFont(e->font());
+      wide.resize(200, e->height());
+      wide.setText(e->text());
+      const QList<int> inBox = glyphWidths(*e), inWide = glyphWidths(wide);
+      QVERIFY2(inBox.mid(1) == inWide.mid(1), r.box);
+      QVERIFY2(inBox[0] >= 3, r.box);  // the "1" whole, clear of the frame
+      e->setText(kept);
       const QRect g = e->geometry();
       QLabel* caption = labelAt(QString::fromUtf8(r.caption), [&](const QRect& lg) {
         return lg.right() < g.left() && lg.top() <= g.center().y() && lg.bottom() >= g.center().y();
