@@ -31,8 +31,9 @@ namespace duz::views {
 
 namespace {
 
-// The house list's designed column widths, columns 0 … 14 (0 keeps the default).
-constexpr int kHouseListWidths[15] = {30, 100, 0, 100, 200, 80, 35, 0, 120, 30, 30, 30, 30, 40, 40};
+// The house list's column widths, columns 0 … 14 (0 keeps the default). The house indices in
+// columns 0 and 9 run to six digits in a full table.
+constexpr int kHouseListWidths[15] = {48, 100, 0, 100, 200, 80, 35, 0, 120, 48, 30, 30, 30, 40, 40};
 // The member grid's person columns.
 constexpr int kMemberColWidth = 170;
 
