@@ -1,6 +1,7 @@
 // Browsing a sample made by clicking "ｻﾝﾌﾟﾙ作成": the house list with its cuts, the member grid of a
 // house (generation labels, remarriage blocks, the closing line), the branch listing of one line,
-// the keys, the "存続家" list, "全表示", "詳細" and the person detail sent to the record window.
+// the keys, the "存続家" list, "全表示", "詳細", the person detail sent to the record window and the
+// busy window while a run names the dead and links the natal houses.
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -160,7 +161,12 @@ class TestBrowse : public QObject {
     QCOMPARE(list.cell(1, 0), QStringLiteral(" 家 名"));
     QVERIFY(ui(b.f()).ProgressBar2->isHidden());
     ui(b.f()).jyuusyo1->setText(QStringLiteral("京都府"));
-    ui(b.f()).Button5->click();  // "全表示" takes the address box as it reads now
+    // "全表示" takes the address box as it reads now, with the progress bar moved a few times.
+    QSignalSpy progress(ui(b.f()).ProgressBar2, &QProgressBar::valueChanged);
+    ui(b.f()).Button5->click();
+    QVERIFY(progress.count() > 1 && progress.count() <= 102);
+    QCOMPARE(progress.last().at(0).toInt(), s.HouseCount);
+    QVERIFY(ui(b.f()).ProgressBar2->isHidden());
     for (int32_t h : {1, s.HouseCount / 2, s.HouseCount}) {
       const duz::TDateRec& house = b.house(h);
       QCOMPARE(list.cell(0, h), QString::number(h));
@@ -497,17 +503,6 @@ class TestBrowse : public QObject {
     QVERIFY(ui(f).Button6->isEnabled() && ui(f).Button1->isEnabled() && ui(f).sousinn_cad->isEnabled());
     QVERIFY(ui(f).ProgressBar2->isHidden());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-  }
-
-  void screenshots() {
-    // For looking at: the main window with a sample, the branch listing, at /tmp.
-    Browsed b("10", "1600");
-    b.list().setRow(b.remarriage().first);
-    b.f().grab().save(QStringLiteral("/tmp/duz-main.png"));
-    b.list().setRow(b.branchHouse());
-    QTest::mouseClick(ui(b.f()).Button1, Qt::LeftButton);
-    b.f().grab().save(QStringLiteral("/tmp/duz-branches.png"));
-    QVERIFY(!b.f().grab().isNull());
   }
 };
 
