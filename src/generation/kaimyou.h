@@ -10,6 +10,8 @@
 
 namespace duz {
 
+class RunHost;
+
 // Persons of more blocks than this keep the text their creator gave them.
 inline constexpr int32_t kNamedBlocks = 21;
 

@@ -11,6 +11,8 @@
 
 namespace duz {
 
+class RunHost;
+
 // The persons still free to be matched as natal records (away 1), per sex, in buckets of birth
 // dates, each bucket holding ascending person indices. It answers exactly what a scan of the table
 // from a start index, wrapping round to index 1, would find first, without the scan.
