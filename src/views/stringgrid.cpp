@@ -1,11 +1,11 @@
 #include "views/stringgrid.h"
 
 #include <QKeyEvent>
-#include <QPainter>
-#include <QStyleOptionHeader>
 #include <QWheelEvent>
 
 #include <algorithm>
+
+#include "views/stringgrid_parts.h"
 
 namespace duz::views {
 
@@ -46,8 +46,15 @@ QString StringGridModel::cell(int col, int row) const {
       return r[static_cast<std::size_t>(col)];
     }
   }
-  if (!source_ || row < 0 || col < 0 || row >= source_->rowCount() || col >= source_->columnCount()) return {};
-  return source_->data(source_->index(row, col), Qt::DisplayRole).toString();
+  if (row < 0 || col < 0) return {};
+  if (source_ && row < source_->rowCount() && col < source_->columnCount())
+    return source_->data(source_->index(row, col), Qt::DisplayRole).toString();
+  return textSource_ ? textSource_(col, row) : QString();
+}
+
+void StringGridModel::setTextSource(TextSource source) {
+  textSource_ = std::move(source);
+  grid_->notifyAll();
 }
 
 void StringGridModel::setCell(int col, int row, const QString& text) {
@@ -67,71 +74,9 @@ void StringGridModel::clearCells() {
   grid_->notifyAll();
 }
 
-// ---- headers, corner and delegate: they all draw through StringGrid::paintCell ----------------
-
-class StringGrid::Header final : public QHeaderView {
- public:
-  Header(Qt::Orientation o, StringGrid* grid) : QHeaderView(o, grid), grid_(grid) {
-    setSectionsClickable(false);
-    setHighlightSections(false);
-    setMinimumSectionSize(0);
-    setSectionResizeMode(QHeaderView::Fixed);
-  }
-
-  // The fixed row's height (the fixed column's width), grid line included.
-  QSize sizeHint() const override {
-    if (orientation() == Qt::Horizontal) return {length(), grid_->rowHeight(0) + grid_->gridLine_};
-    return {grid_->colWidth(0) + grid_->gridLine_, length()};
-  }
-
- protected:
-  void paintSection(QPainter* p, const QRect& rect, int logical) const override {
-    const bool h = orientation() == Qt::Horizontal;
-    const int col = h ? logical + grid_->fixedCols_ : 0;
-    const int row = h ? 0 : logical + grid_->fixedRows_;
-    grid_->paintFixedCell(*p, rect, col, row);
-  }
-
- private:
-  StringGrid* grid_;
-};
-
-class StringGrid::Corner final : public QWidget {
- public:
-  explicit Corner(StringGrid* grid) : QWidget(grid), grid_(grid) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    grid_->paintFixedCell(p, rect(), 0, 0);
-  }
-
- private:
-  StringGrid* grid_;
-};
-
-class StringGrid::Delegate final : public QStyledItemDelegate {
- public:
-  explicit Delegate(StringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
-
-  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    CellState s;
-    s.selected = option.state.testFlag(QStyle::State_Selected);
-    s.focused = option.state.testFlag(QStyle::State_HasFocus) && grid_->hasFocus();
-    const QPalette& pal = grid_->palette();
-    s.background = s.selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base);
-    s.foreground = s.selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text);
-    // The rectangle leaves out the grid line that the view draws after the cells.
-    grid_->paintCell(*p, option.rect, index.column() + grid_->fixedCols_, index.row() + grid_->fixedRows_, s);
-  }
-
- private:
-  StringGrid* grid_;
-};
-
 void StringGridModel::notifyCell(int col, int row) {
   const StringGrid& g = *grid_;
-  if (col >= g.colCount_ || row >= g.rowCount_) return;
+  if (g.updateDepth_ > 0 || col >= g.colCount_ || row >= g.rowCount_) return;
   const bool fixedRow = row < g.fixedRows_;
   const bool fixedCol = col < g.fixedCols_;
   if (fixedRow && fixedCol) {
@@ -255,6 +200,7 @@ void StringGrid::applySizes() {
 }
 
 void StringGrid::notifyAll() {
+  if (updateDepth_ > 0) return;
   if (model_->rowCount() > 0 && model_->columnCount() > 0) {
     Q_EMIT model_->dataChanged(model_->index(0, 0), model_->index(model_->rowCount() - 1, model_->columnCount() - 1),
                              {Qt::DisplayRole});
@@ -263,6 +209,12 @@ void StringGrid::notifyAll() {
   if (model_->rowCount() > 0) Q_EMIT model_->headerDataChanged(Qt::Vertical, 0, model_->rowCount() - 1);
   corner_->update();
   viewport()->update();
+}
+
+void StringGrid::beginUpdate() { ++updateDepth_; }
+
+void StringGrid::endUpdate() {
+  if (updateDepth_ > 0 && --updateDepth_ == 0) notifyAll();
 }
 
 void StringGrid::setSourceModel(QAbstractTableModel* source) {
@@ -411,57 +363,6 @@ void StringGrid::currentChanged(const QModelIndex& current, const QModelIndex& p
 void StringGrid::setRowSelect(bool on) {
   setSelectionBehavior(on ? SelectRows : SelectItems);
   syncCurrentToView();
-}
-
-void StringGrid::setDrawCellHook(DrawCellHook hook) {
-  drawHook_ = std::move(hook);
-  viewport()->update();
-  hHeader_->viewport()->update();
-  vHeader_->viewport()->update();
-  corner_->update();
-}
-
-void StringGrid::paintFixedCell(QPainter& p, const QRect& section, int col, int row) const {
-  // The heading's raised face covers the whole section, grid line included, as the toolkit drew
-  // it; the text and the hook get the cell without that line, like every other cell.
-  QStyleOptionHeader opt;
-  opt.initFrom(this);
-  opt.rect = section;
-  opt.state = QStyle::State_Enabled | QStyle::State_Raised;
-  opt.orientation = Qt::Horizontal;
-  style()->drawControl(QStyle::CE_HeaderSection, &opt, &p, this);
-  CellState s;
-  s.fixed = true;
-  s.background = palette().color(QPalette::Button);
-  s.foreground = palette().color(QPalette::ButtonText);
-  paintCell(p, section.adjusted(0, 0, -gridLine_, -gridLine_), col, row, s);
-}
-
-void StringGrid::paintCell(QPainter& p, const QRect& rect, int col, int row, CellState state) const {
-  p.save();
-  p.setClipRect(rect);
-  if (!state.fixed) p.fillRect(rect, state.background);
-  {
-    p.setFont(font());
-    p.setPen(state.foreground);
-    // The toolkit's grid writes a cell's text at 2 pixels from its top-left corner, unclipped by
-    // anything but the cell.
-    p.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, cell(col, row));
-    if (state.focused && !state.fixed) {
-      QStyleOptionFocusRect fr;
-      fr.initFrom(this);
-      fr.rect = rect;
-      fr.backgroundColor = state.background;
-      style()->drawPrimitive(QStyle::PE_FrameFocusRect, &fr, &p, this);
-    }
-  }
-  if (drawHook_) {
-    p.setFont(font());
-    p.setBrush(state.background);
-    p.setPen(state.foreground);
-    drawHook_(p, rect, col, row, state);
-  }
-  p.restore();
 }
 
 void StringGrid::updateGeometries() {

@@ -34,10 +34,14 @@ struct CellState {
 // Texts of the cells: rows held as plain vectors of texts, grown on first write and never shrunk,
 // so cells beyond the current counts keep their texts as the windows expect. A source model, when
 // set, answers for every cell that holds no stored text and for every role beyond the display;
-// large lists use one to produce their texts on demand instead of storing them.
+// large lists use one to produce their texts on demand instead of storing them. A text source is
+// the lighter form for a grid whose counts the window sets itself: a function that answers for
+// every cell that holds no stored text.
 class StringGridModel final : public QAbstractTableModel {
   Q_OBJECT
  public:
+  using TextSource = std::function<QString(int col, int row)>;
+
   explicit StringGridModel(StringGrid* grid);
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -49,6 +53,7 @@ class StringGridModel final : public QAbstractTableModel {
   QString cell(int col, int row) const;
   void setCell(int col, int row, const QString& text);
   void clearCells();
+  void setTextSource(TextSource source);
 
  private:
   friend class StringGrid;
@@ -57,12 +62,13 @@ class StringGridModel final : public QAbstractTableModel {
   StringGrid* grid_;
   std::vector<std::vector<QString>> rows_;
   QAbstractTableModel* source_ = nullptr;
+  TextSource textSource_;
 };
 
 class StringGrid : public QTableView {
   Q_OBJECT
  public:
-  // Paints over a cell after the grid's own drawing.
+  // Paints over a cell after the grid's own drawing (or instead of it, without default drawing).
   // The painter comes with the grid's font, the cell's background as brush and its text colour
   // as pen, clipped to the cell.
   using DrawCellHook = std::function<void(QPainter& p, const QRect& rect, int col, int row, const CellState& state)>;
@@ -97,6 +103,10 @@ class StringGrid : public QTableView {
   QAbstractTableModel* sourceModel() const { return model_->source_; }
   // Another role of a cell, from the source model; invalid without one.
   QVariant cellData(int col, int row, int role) const;
+  void setTextSource(StringGridModel::TextSource source) { model_->setTextSource(std::move(source)); }
+  // Many writes in a row: the view is told once, at the matching endUpdate.
+  void beginUpdate();
+  void endUpdate();
 
   // Sizes. Setting the default width (height) gives every column (row) that size.
   int defaultColWidth() const { return defaultColWidth_; }
@@ -118,6 +128,8 @@ class StringGrid : public QTableView {
 
   // Whole-row selection (the current row highlighted across) or single cells.
   void setRowSelect(bool on);
+  // Without default drawing the grid draws nothing of a non-fixed cell; the hook draws it all.
+  void setDefaultDrawing(bool on);
   // Width of the grid lines between cells, 0 or 1; cell sizes exclude it, as in the designs.
   void setGridLineWidth(int w);
   int gridLineWidth() const { return gridLine_; }
@@ -182,8 +194,10 @@ class StringGrid : public QTableView {
   int defaultRowHeight_ = kDefaultRowHeight;
   std::vector<int> colWidths_;
   std::map<int, int> rowHeights_;  // rows whose height differs from the default
+  bool defaultDrawing_ = true;
   int gridLine_ = 1;
   bool syncing_ = false;
+  int updateDepth_ = 0;
   int wheelPending_ = 0;
   DrawCellHook drawHook_;
   SelectCellFilter selectFilter_;

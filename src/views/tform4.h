@@ -1,7 +1,12 @@
 // The house record window: the persons of one house, one per row, as a temple's house record
 // lists them, and the persons of one generation block on request.
+//
+// Stand-in until the window itself is built: it keeps what it is given in its controls (the score
+// labels, and in the record grid the index of the first person of a house, or the indices of a
+// block's persons), so that the main window's wiring can be tried against it.
 #pragma once
 
+#include <QLabel>
 #include <QWidget>
 
 #include <cstdint>
@@ -9,6 +14,7 @@
 
 #include "platform/clock.h"
 #include "population/store.h"
+#include "views/stringgrid.h"
 
 namespace duz::views {
 
@@ -29,24 +35,16 @@ class TForm4 : public QWidget {
   // Persons first … last of one block of house.
   void showBlock(int32_t house, int32_t first, int32_t last);
 
-  // What the window was last given, until its record grid exists.
-  int32_t shownHouse() const { return shownHouse_; }
-  int32_t blockFirst() const { return blockFirst_; }
-  int32_t blockLast() const { return blockLast_; }
-  int32_t intellect() const { return intellect_; }
-  int32_t wealth() const { return wealth_; }
-  int32_t strength() const { return strength_; }
+  // Controls, by their names in the window's design.
+  QLabel* Label101;
+  QLabel* Label102;
+  QLabel* Label103;
+  StringGrid* StringGrid1;
 
  private:
   duz::Store& store_;
   duz::Clock& clock_;
   std::function<int32_t()> selectedHouse_;
-  int32_t shownHouse_ = 0;
-  int32_t blockFirst_ = 0;
-  int32_t blockLast_ = 0;
-  int32_t intellect_ = 0;
-  int32_t wealth_ = 0;
-  int32_t strength_ = 0;
 };
 
 }  // namespace duz::views

@@ -429,18 +429,19 @@ class TestBrowse : public QObject {
   void detailOpensTheRecordWindowAndFollowsTheSelection() {
     Browsed b;
     TForm4& rec = b.record();
+    auto firstPerson = [&](int32_t h) { return QString::number(b.house(h).block_starts[0]); };
     b.list().setRow(4);
     QVERIFY(!rec.isVisible());
-    QCOMPARE(rec.shownHouse(), 0);
+    QVERIFY(rec.StringGrid1->cell(0, 1).isEmpty());
     QTest::mouseClick(ui(b.f()).syousai, Qt::LeftButton);
     QVERIFY(rec.isVisible());
-    QCOMPARE(rec.shownHouse(), 4);
-    QCOMPARE(rec.intellect(), b.house(4).intellect);
-    QCOMPARE(rec.wealth(), b.house(4).wealth);
-    QCOMPARE(rec.strength(), b.house(4).strength);
+    QCOMPARE(rec.StringGrid1->cell(0, 1), firstPerson(4));
+    QCOMPARE(rec.Label101->text(), QString::number(b.house(4).intellect));
+    QCOMPARE(rec.Label102->text(), QString::number(b.house(4).wealth));
+    QCOMPARE(rec.Label103->text(), QString::number(b.house(4).strength));
     b.list().setRow(6);
-    QCOMPARE(rec.shownHouse(), 6);
-    QCOMPARE(rec.strength(), b.house(6).strength);
+    QCOMPARE(rec.StringGrid1->cell(0, 1), firstPerson(6));
+    QCOMPARE(rec.Label103->text(), QString::number(b.house(6).strength));
     // A run hides it.
     ui(b.f()).Edit1->setText(QStringLiteral("1"));
     QTest::mouseClick(ui(b.f()).Button6, Qt::LeftButton);
@@ -452,22 +453,23 @@ class TestBrowse : public QObject {
     TForm4& rec = b.record();
     const auto [h, block] = b.remarriage();
     QVERIFY(h > 0);
+    const int32_t first = b.house(h).block_starts[static_cast<std::size_t>(block - 1)];
+    const int32_t last = b.house(h).block_ends[static_cast<std::size_t>(block - 1)];
     b.list().setRow(h);
     StringGrid& g = b.members();
     // With the record window closed, a click does nothing.
     g.setRow(block);
-    QCOMPARE(rec.blockFirst(), 0);
+    QVERIFY(rec.StringGrid1->cell(0, 1).isEmpty());
     QTest::mouseClick(ui(b.f()).syousai, Qt::LeftButton);
-    g.setRow(block);  // already the current row: a click raises it again
+    // A click on the block's row, already the current one: every person of the block, in order.
     QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(g.indexOf(1, block)).center());
-    QCOMPARE(rec.shownHouse(), h);
-    QCOMPARE(rec.blockFirst(), b.house(h).block_starts[static_cast<std::size_t>(block - 1)]);
-    QCOMPARE(rec.blockLast(), b.house(h).block_ends[static_cast<std::size_t>(block - 1)]);
+    QCOMPARE(rec.StringGrid1->rowCount(), last - first + 2);
+    for (int32_t k = first; k <= last; ++k) QCOMPARE(rec.StringGrid1->cell(0, k - first + 1), QString::number(k));
     // The closing rows name no block.
-    const int32_t before = rec.blockFirst();
     g.setRow(g.rowCount() - 2);
     g.setRow(g.rowCount() - 1);
-    QCOMPARE(rec.blockFirst(), before);
+    QCOMPARE(rec.StringGrid1->rowCount(), last - first + 2);
+    QCOMPARE(rec.StringGrid1->cell(0, 1), QString::number(first));
   }
 
   void theLastStepsOfARunKeepTheWindowBusy() {

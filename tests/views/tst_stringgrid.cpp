@@ -262,6 +262,19 @@ class TestStringGrid : public QObject {
     QCOMPARE(clicks.count(), 0);
   }
 
+  void textSourceAnswersForUnwrittenCells() {
+    StringGrid g;
+    g.setColCount(15);
+    g.setRowCount(510'959);
+    g.setTextSource([](int c, int r) { return QStringLiteral("%1:%2").arg(c).arg(r); });
+    QCOMPARE(g.cell(3, 510'958), QStringLiteral("3:510958"));
+    g.setCell(3, 7, QString());
+    QCOMPARE(g.cell(3, 7), QString());
+    QCOMPARE(g.cell(4, 7), QStringLiteral("4:7"));
+    g.clearCells();
+    QCOMPARE(g.cell(3, 7), QStringLiteral("3:7"));
+  }
+
   void drawHookPaintsEveryCellWhereItIs() {
     StringGrid g;
     fill(g);
