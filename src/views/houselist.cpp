@@ -121,7 +121,7 @@ void HouseListModel::showAll(const QString& address1, const std::function<void(i
   houses_.resize(static_cast<std::size_t>(count) + 1);
   houses_[0] = 0;
   // A hundred steps of the bar at most: filling the rows costs far less than drawing it.
-  const int32_t step = std::max(1, count / 100);
+  const int32_t step = std::max(1, (count + 99) / 100);
   for (int32_t h = 1; h <= count; ++h) {
     houses_[static_cast<std::size_t>(h)] = h;
     if (progress && (h % step == 0 || h == count)) progress(h, count);

@@ -97,9 +97,6 @@ void MemberGridModel::show(int32_t h) {
       }
       blocks_.push_back(std::move(row));
     }
-    survives_ = house_survives(store_, h);
-  } else {
-    survives_ = false;
   }
   rows_ = static_cast<int>(blocks_.size()) + 3;
   endResetModel();
@@ -120,7 +117,11 @@ QString MemberGridModel::text(int col, int row) const {
     if (col >= 3) return QStringLiteral("第%1子").arg(col - 2);
     return {};
   }
-  if (row == n + 1) return col == 0 ? (survives_ ? QStringLiteral(" (現世代)") : QStringLiteral("-断絶-")) : QString();
+  // Decided when drawn: the natal links made at the end of a run can end a line shown before.
+  if (row == n + 1) {
+    if (col != 0) return {};
+    return house_survives(store_, house_) ? QStringLiteral(" (現世代)") : QStringLiteral("-断絶-");
+  }
   if (row == n + 2) return col == 0 ? QStringLiteral("END..") : QString();
   if (row > n) return {};
   if (col == 0) {

@@ -51,7 +51,6 @@ class MemberGridModel final : public QAbstractTableModel {
   int columns_ = 5;
   int rows_ = 5;  // the grid's counts before the first house
   std::vector<Row> blocks_;  // rows 1 … blocks_.size()
-  bool survives_ = false;
 };
 
 }  // namespace duz::views

@@ -41,6 +41,8 @@ class RunWindow {
   virtual void repaintBusyState() = 0;
   // The end of a branch stage, paused or not: the lists and counters show the sample.
   virtual void showResults(const duz::SurvivalCount& survival) = 0;
+  // The "存続家" list and its counters alone.
+  virtual void showSurvivors(const duz::SurvivalCount& survival) = 0;
   virtual duz::BoxTexts collectBoxTexts() const = 0;
   virtual void writeBoxTexts(const duz::BoxTexts& texts) = 0;
 };

@@ -386,7 +386,11 @@ void TForm1::showResults(const duz::SurvivalCount& survival) {
 
   Label7->setText(QString::fromStdString(duz::format_thousands(store_.HouseCount)));
   Label11->setText(QString::fromStdString(duz::format_thousands(store_.PersonCount - 1)));
+  showSurvivors(survival);
+  deathRegisterOrder_ = 1;
+}
 
+void TForm1::showSurvivors(const duz::SurvivalCount& survival) {
   {
     // The list's change handler is for the user's choice, not for its refilling.
     const QSignalBlocker quiet(ComboBox1);
@@ -397,8 +401,6 @@ void TForm1::showResults(const duz::SurvivalCount& survival) {
   }
   Edit5->setText(QString::number(survival.extinct));
   Edit7->setText(QString::number(survival.surviving));
-
-  deathRegisterOrder_ = 1;
 }
 
 // ---- settings boxes ---------------------------------------------------------------------------

@@ -101,6 +101,7 @@ class TForm1 : public QMainWindow, private RunWindow {
   void hideRecordWindow() override;
   void repaintBusyState() override;
   void showResults(const duz::SurvivalCount& survival) override;
+  void showSurvivors(const duz::SurvivalCount& survival) override;
 
   void buildControls();
   void buildTopPanel(QWidget* central);

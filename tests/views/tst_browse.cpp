@@ -36,12 +36,12 @@ const duz::TDateTime kNow = duz::encode_date(2024, 5, 1) + 13.0 / 24;
 QString q(const std::string& sjis) { return QString::fromStdString(duz::utf8(sjis)); }
 
 // Small dictionaries: a surname of 13 bytes (its field keeps 10, ending in half a character) and a
-// male given name of 12 bytes (its field keeps 10).
+// male given name of 12 bytes (the dictionary keeps 8) for every age.
 struct SmallDict {
   duz::test::TempDict dict;
   SmallDict() {
     dict.lines(1) = {"aあいうえおか", "佐藤", "鈴木"};
-    dict.lines(2) = {"右衛門左衛門", "一郎", "二郎", "三郎", "四郎"};
+    for (int d = 2; d <= 4; ++d) dict.lines(d) = {"右衛門左衛門", "一郎", "二郎", "三郎", "四郎"};
   }
 };
 
@@ -177,14 +177,35 @@ class TestBrowse : public QObject {
       QCOMPARE(list.cell(9, h), QString::number(house.main_house));
       QCOMPARE(list.cell(14, h), QString::number(house.branch_count + house.intellect + house.wealth + house.strength));
     }
-    // The founding house 1 was made with the 13-byte surname only if drawn; every surname shown
-    // is the field's bytes, cut where the field cut them.
-    const std::string first = duz::sj("aあいうえおか").substr(0, 10);
+    // The 13-byte surname as its field cut it, in the label of every house: "[", surname, "　",
+    // name, "] ", "家" make at most 27 bytes, so nothing more is cut.
+    const std::string cutSurname = duz::sj("aあいうえおか").substr(0, 10);
+    bool surnameSeen = false;
     for (int32_t h = 1; h <= s.HouseCount; ++h) {
-      if (b.house(h).surname.str() != first) continue;
-      QVERIFY(list.cell(1, h).startsWith(q("[" + first.substr(0, 9))));
-      break;
+      const duz::TDateRec& house = b.house(h);
+      const std::string name = b.person(house.name_holder).name.str();
+      surnameSeen = surnameSeen || house.surname.str() == cutSurname;
+      const std::string label = "[" + house.surname.str() + duz::sj("　") + name + "] " + duz::sj("家");
+      QCOMPARE(list.cell(1, h), q(label));
     }
+    QVERIFY(surnameSeen);
+    // A given name that overflows its field: the dictionary keeps 8 bytes ("右衛門左"), a repeated
+    // name gets "(同)" and the field keeps 10 bytes, half of "同" at the end. Its member cell holds
+    // those bytes.
+    const std::string stem = duz::sj("右衛門左");
+    int32_t named = 0;
+    for (int32_t i = 1; i < s.PersonCount && !named; ++i) {
+      const std::string n = b.person(i).name.str();
+      if (n.size() == 10 && n.rfind(stem + "(", 0) == 0 && b.person(i).sex == duz::Sex::male) named = i;
+    }
+    QVERIFY(named > 0);
+    const std::string cutName = b.person(named).name.str();
+    list.setRow(b.person(named).home_house);
+    bool cellSeen = false;
+    for (int r = 1; r < b.members().rowCount(); ++r)
+      for (int c = 1; c < b.members().colCount(); ++c)
+        cellSeen = cellSeen || b.members().cell(c, r).startsWith(q(cutName + "," + duz::sj("男")));
+    QVERIFY(cellSeen);
     // A house not yet counted: "分家数" -1 and "総合力" one less than its scores.
     duz::TDateRec& house2 = b.store->Houses[2];
     house2.branch_count = -1;

@@ -217,21 +217,20 @@ void checkFinished(Program& p, const char* caption, const ScriptedHost* expected
   QCOMPARE(ui(f).Label11->text(), thousands(s.PersonCount - 1));
   QCOMPARE(int(f.deathRegisterOrder()), 1);
 
-  QCOMPARE(ui(f).Edit5->text(), QString::number(f.run().lastOutcome().extinct));
-  QCOMPARE(ui(f).Edit7->text(), QString::number(f.run().lastOutcome().surviving));
   QCOMPARE(f.run().lastOutcome().extinct + f.run().lastOutcome().surviving, s.HouseCount);
   QVERIFY(f.run().lastOutcome().surviving > 0);
-  QCOMPARE(ui(f).ComboBox1->count(), f.run().lastOutcome().surviving);
+  if (expected) QCOMPARE(f.run().lastOutcome().surviving, expected->survival.surviving);
+  // The list and its counters describe the finished sample: the lines as the natal links, made
+  // after the end of the stage, left them, each house named as its records name it now.
+  const duz::SurvivalCount now = duz::ck_dannzetu(s);
+  QCOMPARE(ui(f).Edit5->text(), QString::number(now.extinct));
+  QCOMPARE(ui(f).Edit7->text(), QString::number(now.surviving));
+  QCOMPARE(ui(f).ComboBox1->count(), now.surviving);
   QVERIFY(ui(f).ComboBox1->currentText().isEmpty());
-  if (expected) {
-    QCOMPARE(f.run().lastOutcome().surviving, expected->survival.surviving);
-    // The houses the end of the stage found surviving, named as the records name them now (the
-    // natal links made afterwards give incoming spouses their natal names).
-    QStringList shown, named;
-    for (int i = 0; i < ui(f).ComboBox1->count(); ++i) shown << ui(f).ComboBox1->itemText(i);
-    for (int32_t h : expected->survival.surviving_houses) named << q(duz::utf8(duz::surviving_item_text(s, h)));
-    QCOMPARE(shown, named);
-  }
+  QStringList shown, named;
+  for (int i = 0; i < ui(f).ComboBox1->count(); ++i) shown << ui(f).ComboBox1->itemText(i);
+  for (int32_t h : now.surviving_houses) named << q(duz::utf8(duz::surviving_item_text(s, h)));
+  QCOMPARE(shown, named);
 }
 
 }  // namespace
