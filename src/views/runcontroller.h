@@ -109,7 +109,7 @@ class RunController final : public QObject {
   TForm5* popup() const { return popup_; }
 
   // The whole create-sample operation. Ignored while a run is going on (the branch stage lets
-  // events through, a second run must not start inside it) and when `allowed` is false.
+  // events through, a second run must not start inside it).
   void createSample();
   // The busy state of a stage: the commands off, the hourglass, the progress bar shown.
   void st_bunnke();
