@@ -3,6 +3,8 @@
 // the run's result depends on is kept by the core in the store and the run's outcome.
 #pragma once
 
+#include <cstdint>
+
 #include "generation/extinction.h"
 #include "population/settings.h"
 #include "population/store.h"
@@ -39,6 +41,10 @@ class RunHost {
   virtual void results_ready(const SurvivalCount& /*survival*/) {}
   // The run is over and no pause is pending: the popup and the run's progress bar go away.
   virtual void run_window_closes() {}
+  // The last steps of the create-sample operation (posthumous names, then natal-house links) have
+  // done `done` of their `total` items; each step counts from 0 again. Called for every item, so
+  // the GUI can keep its window alive; it must not change the store.
+  virtual void finishing(int32_t /*done*/, int32_t /*total*/) {}
 };
 
 // A table's capacity stopped a step: recorded for the run's outcome, and the host told.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "generation/host.h"
 #include "generation/texts.h"
 
 namespace duz {
@@ -167,9 +168,10 @@ void make_kaimyou(Store& store, int32_t n, int32_t intellect, int32_t wealth, in
   make_kaimyou(store, parts, n, intellect, wealth, strength);
 }
 
-void kai_saku(Store& store) {
+void kai_saku(Store& store, RunHost* host) {
   const PosthumousParts parts(store.dict);
   for (int32_t h = 1; h <= store.HouseCount; ++h) {
+    if (host) host->finishing(h - 1, store.HouseCount);
     store.get_st_ed(h);
     int32_t n = 0;
     while (n < kNamedBlocks && store.BlockTable[static_cast<std::size_t>(n + 1)].first > 0) ++n;

@@ -10,6 +10,8 @@
 
 namespace duz {
 
+class RunHost;
+
 // The ten character dictionaries KaimyouParts[9 … 18] as the composer draws from them, with the
 // distinct characters of each, so that a dictionary too poor for a rule ends its draw instead of
 // redrawing forever.
@@ -36,8 +38,9 @@ class PosthumousParts {
   std::array<Dict, kDictFiles + 1> dicts_{};
 };
 
-// Names the persons of every house 1 … HouseCount: the first kNamedBlocks blocks of each.
-void kai_saku(Store& store);
+// Names the persons of every house 1 … HouseCount: the first kNamedBlocks blocks of each. The host,
+// when given, hears of every house done.
+void kai_saku(Store& store, RunHost* host = nullptr);
 
 // Names the persons of blocks 1 … n of BlockTable (as get_st_ed last unpacked it) for a house of
 // the given standing. The draws of a house, in order: the rank eligibility (only for a score sum

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "generation/host.h"
 #include "generation/texts.h"
 
 namespace duz {
@@ -301,13 +302,16 @@ void make_jikka(Store& store, int32_t Q, Sex sex, TDateTime birth) {
   make_jikka(store, index, Q, sex, birth);
 }
 
-void link_natal_houses(Store& store) {
+void link_natal_houses(Store& store, RunHost* host) {
   // A link rewrites remarks and relations, but never into "他家から" or "初代の妻" (its texts begin
   // with "(" or end in "_", or are cut to 30 or 90 bytes), so the persons that qualify when reached
   // are among those that qualified at the start; each is tested again when reached.
   std::vector<int32_t> incoming;
   NatalIndex index(store, NatalIndex::kDefaultBucketDays, &incoming);
+  const auto total = static_cast<int32_t>(incoming.size());
+  int32_t done = 0;
   for (int32_t k : incoming) {
+    if (host) host->finishing(done++, total);
     const TDateRec2& p = store.Persons[k];
     if (is_incoming(p)) make_jikka(store, index, k, p.sex, p.birth);
   }

@@ -11,6 +11,8 @@
 
 namespace duz {
 
+class RunHost;
+
 // The persons still free to be matched as natal records (away 1), per sex, in buckets of birth
 // dates, each bucket holding ascending person indices. It answers exactly what a scan of the table
 // from a start index, wrapping round to index 1, would find first, without the scan.
@@ -105,8 +107,9 @@ void make_jikka(Store& store, NatalIndex& index, int32_t Q, Sex sex, TDateTime b
 void make_jikka(Store& store, int32_t Q, Sex sex, TDateTime birth);
 
 // The linking pass of the create-sample operation: for every person 1 … PersonCount − 1 in order
-// whose remark is "他家から" or whose relation is "初代の妻" when it is reached, make_jikka.
-void link_natal_houses(Store& store);
+// whose remark is "他家から" or whose relation is "初代の妻" when it is reached, make_jikka. The host,
+// when given, hears of every incoming person reached.
+void link_natal_houses(Store& store, RunHost* host = nullptr);
 
 // "(" + x + ")" + surname of house x + given name of its name holder (Shift-JIS).
 std::string natal_house_text(const Store& store, int32_t x);

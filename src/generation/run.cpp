@@ -61,8 +61,8 @@ RunOutcome create_sample(Store& s, RunHost& host, BoxTexts& boxes, Clock& clock)
     p.natal_person = 0;
   }
   RunOutcome outcome = make_sample(s, host, boxes, clock);
-  kai_saku(s);
-  link_natal_houses(s);
+  kai_saku(s, &host);
+  link_natal_houses(s, &host);
   return outcome;
 }
 

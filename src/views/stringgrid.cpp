@@ -1,11 +1,11 @@
 #include "views/stringgrid.h"
 
 #include <QKeyEvent>
-#include <QPainter>
-#include <QStyleOptionHeader>
 #include <QWheelEvent>
 
 #include <algorithm>
+
+#include "views/stringgrid_parts.h"
 
 namespace duz::views {
 
@@ -22,8 +22,11 @@ int StringGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant StringGridModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid()) return {};
-  return cell(index.column() + grid_->fixedCols_, index.row() + grid_->fixedRows_);
+  if (!index.isValid()) return {};
+  const int col = index.column() + grid_->fixedCols_;
+  const int row = index.row() + grid_->fixedRows_;
+  if (role == Qt::DisplayRole) return cell(col, row);
+  return grid_->cellData(col, row, role);
 }
 
 QVariant StringGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -43,7 +46,15 @@ QString StringGridModel::cell(int col, int row) const {
       return r[static_cast<std::size_t>(col)];
     }
   }
-  return source_ && row >= 0 && col >= 0 ? source_(col, row) : QString();
+  if (row < 0 || col < 0) return {};
+  if (source_ && row < source_->rowCount() && col < source_->columnCount())
+    return source_->data(source_->index(row, col), Qt::DisplayRole).toString();
+  return textSource_ ? textSource_(col, row) : QString();
+}
+
+void StringGridModel::setTextSource(TextSource source) {
+  textSource_ = std::move(source);
+  grid_->notifyAll();
 }
 
 void StringGridModel::setCell(int col, int row, const QString& text) {
@@ -62,73 +73,6 @@ void StringGridModel::clearCells() {
   rows_.clear();
   grid_->notifyAll();
 }
-
-void StringGridModel::setTextSource(TextSource source) {
-  source_ = std::move(source);
-  grid_->notifyAll();
-}
-
-// ---- headers, corner and delegate: they all draw through StringGrid::paintCell ----------------
-
-class StringGrid::Header final : public QHeaderView {
- public:
-  Header(Qt::Orientation o, StringGrid* grid) : QHeaderView(o, grid), grid_(grid) {
-    setSectionsClickable(false);
-    setHighlightSections(false);
-    setMinimumSectionSize(0);
-    setSectionResizeMode(QHeaderView::Fixed);
-  }
-
-  // The fixed row's height (the fixed column's width), grid line included.
-  QSize sizeHint() const override {
-    if (orientation() == Qt::Horizontal) return {length(), grid_->rowHeight(0) + grid_->gridLine_};
-    return {grid_->colWidth(0) + grid_->gridLine_, length()};
-  }
-
- protected:
-  void paintSection(QPainter* p, const QRect& rect, int logical) const override {
-    const bool h = orientation() == Qt::Horizontal;
-    const int col = h ? logical + grid_->fixedCols_ : 0;
-    const int row = h ? 0 : logical + grid_->fixedRows_;
-    grid_->paintFixedCell(*p, rect, col, row);
-  }
-
- private:
-  StringGrid* grid_;
-};
-
-class StringGrid::Corner final : public QWidget {
- public:
-  explicit Corner(StringGrid* grid) : QWidget(grid), grid_(grid) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    grid_->paintFixedCell(p, rect(), 0, 0);
-  }
-
- private:
-  StringGrid* grid_;
-};
-
-class StringGrid::Delegate final : public QStyledItemDelegate {
- public:
-  explicit Delegate(StringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
-
-  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    CellState s;
-    s.selected = option.state.testFlag(QStyle::State_Selected);
-    s.focused = option.state.testFlag(QStyle::State_HasFocus) && grid_->hasFocus();
-    const QPalette& pal = grid_->palette();
-    s.background = s.selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base);
-    s.foreground = s.selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text);
-    // The rectangle leaves out the grid line that the view draws after the cells.
-    grid_->paintCell(*p, option.rect, index.column() + grid_->fixedCols_, index.row() + grid_->fixedRows_, s);
-  }
-
- private:
-  StringGrid* grid_;
-};
 
 void StringGridModel::notifyCell(int col, int row) {
   const StringGrid& g = *grid_;
@@ -273,6 +217,48 @@ void StringGrid::endUpdate() {
   if (updateDepth_ > 0 && --updateDepth_ == 0) notifyAll();
 }
 
+void StringGrid::setSourceModel(QAbstractTableModel* source) {
+  if (model_->source_) disconnect(model_->source_, nullptr, this, nullptr);
+  model_->source_ = source;
+  if (source) {
+    auto follow = [this] { followSource(); };
+    connect(source, &QAbstractItemModel::modelReset, this, follow);
+    connect(source, &QAbstractItemModel::layoutChanged, this, follow);
+    connect(source, &QAbstractItemModel::rowsInserted, this, follow);
+    connect(source, &QAbstractItemModel::rowsRemoved, this, follow);
+    connect(source, &QAbstractItemModel::columnsInserted, this, follow);
+    connect(source, &QAbstractItemModel::columnsRemoved, this, follow);
+    connect(source, &QAbstractItemModel::dataChanged, this, &StringGrid::sourceDataChanged);
+    connect(source, &QObject::destroyed, this, [this] { model_->source_ = nullptr; });
+  }
+  followSource();
+}
+
+void StringGrid::followSource() {
+  if (QAbstractTableModel* source = model_->source_) {
+    setColCount(source->columnCount());
+    setRowCount(source->rowCount());
+  }
+  notifyAll();
+}
+
+void StringGrid::sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+  if (!topLeft.isValid() || !bottomRight.isValid()) return;
+  if (topLeft.row() < fixedRows_ || topLeft.column() < fixedCols_) {
+    notifyAll();
+    return;
+  }
+  const QModelIndex a = indexOf(topLeft.column(), topLeft.row());
+  const QModelIndex b = indexOf(std::min(bottomRight.column(), colCount_ - 1), std::min(bottomRight.row(), rowCount_ - 1));
+  if (a.isValid() && b.isValid()) Q_EMIT model_->dataChanged(a, b);
+}
+
+QVariant StringGrid::cellData(int col, int row, int role) const {
+  const QAbstractTableModel* source = model_->source_;
+  if (!source || row < 0 || col < 0 || row >= source->rowCount() || col >= source->columnCount()) return {};
+  return source->data(source->index(row, col), role);
+}
+
 void StringGrid::setDefaultColWidth(int w) {
   defaultColWidth_ = std::max(0, w);
   colWidths_.assign(static_cast<std::size_t>(colCount_), defaultColWidth_);
@@ -379,62 +365,6 @@ void StringGrid::setRowSelect(bool on) {
   syncCurrentToView();
 }
 
-void StringGrid::setDefaultDrawing(bool on) {
-  defaultDrawing_ = on;
-  viewport()->update();
-}
-
-void StringGrid::setDrawCellHook(DrawCellHook hook) {
-  drawHook_ = std::move(hook);
-  viewport()->update();
-  hHeader_->viewport()->update();
-  vHeader_->viewport()->update();
-  corner_->update();
-}
-
-void StringGrid::paintFixedCell(QPainter& p, const QRect& section, int col, int row) const {
-  // The heading's raised face covers the whole section, grid line included, as the toolkit drew
-  // it; the text and the hook get the cell without that line, like every other cell.
-  QStyleOptionHeader opt;
-  opt.initFrom(this);
-  opt.rect = section;
-  opt.state = QStyle::State_Enabled | QStyle::State_Raised;
-  opt.orientation = Qt::Horizontal;
-  style()->drawControl(QStyle::CE_HeaderSection, &opt, &p, this);
-  CellState s;
-  s.fixed = true;
-  s.background = palette().color(QPalette::Button);
-  s.foreground = palette().color(QPalette::ButtonText);
-  paintCell(p, section.adjusted(0, 0, -gridLine_, -gridLine_), col, row, s);
-}
-
-void StringGrid::paintCell(QPainter& p, const QRect& rect, int col, int row, CellState state) const {
-  p.save();
-  p.setClipRect(rect);
-  if (!state.fixed && defaultDrawing_) p.fillRect(rect, state.background);
-  if (defaultDrawing_ || state.fixed) {
-    p.setFont(font());
-    p.setPen(state.foreground);
-    // The toolkit's grid writes a cell's text at 2 pixels from its top-left corner, unclipped by
-    // anything but the cell.
-    p.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, cell(col, row));
-    if (state.focused && !state.fixed) {
-      QStyleOptionFocusRect fr;
-      fr.initFrom(this);
-      fr.rect = rect;
-      fr.backgroundColor = state.background;
-      style()->drawPrimitive(QStyle::PE_FrameFocusRect, &fr, &p, this);
-    }
-  }
-  if (drawHook_) {
-    p.setFont(font());
-    p.setBrush(state.background);
-    p.setPen(state.foreground);
-    drawHook_(p, rect, col, row, state);
-  }
-  p.restore();
-}
-
 void StringGrid::updateGeometries() {
   QTableView::updateGeometries();
   const bool show = fixedRows_ > 0 && fixedCols_ > 0;
@@ -461,10 +391,6 @@ void StringGrid::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void StringGrid::wheelEvent(QWheelEvent* event) {
-  if (!wheelMovesRow_) {
-    QTableView::wheelEvent(event);
-    return;
-  }
   // One event per notch of a mouse wheel; a touchpad's small steps count once they add up.
   static constexpr int kStep = 120;
   wheelPending_ += event->angleDelta().y();

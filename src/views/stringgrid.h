@@ -32,9 +32,11 @@ struct CellState {
 };
 
 // Texts of the cells: rows held as plain vectors of texts, grown on first write and never shrunk,
-// so cells beyond the current counts keep their texts as the windows expect. A text source, when
-// set, answers for every cell that holds no stored text; large lists use it to produce their
-// texts on demand instead of storing them.
+// so cells beyond the current counts keep their texts as the windows expect. A source model, when
+// set, answers for every cell that holds no stored text and for every role beyond the display;
+// large lists use one to produce their texts on demand instead of storing them. A text source is
+// the lighter form for a grid whose counts the window sets itself: a function that answers for
+// every cell that holds no stored text.
 class StringGridModel final : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -59,7 +61,8 @@ class StringGridModel final : public QAbstractTableModel {
 
   StringGrid* grid_;
   std::vector<std::vector<QString>> rows_;
-  TextSource source_;
+  QAbstractTableModel* source_ = nullptr;
+  TextSource textSource_;
 };
 
 class StringGrid : public QTableView {
@@ -92,6 +95,14 @@ class StringGrid : public QTableView {
   void setCell(int col, int row, const QString& text) { model_->setCell(col, row, text); }
   // Empties every stored cell.
   void clearCells() { model_->clearCells(); }
+  // An outside model in grid coordinates (its row 0 is the grid's row 0, the heading row when one
+  // row is fixed). While it is set, the grid's counts follow the model's, cells without a stored
+  // text read its display role, and data(role) of a cell answers the model's other roles. The
+  // grid does not own it; null goes back to stored texts alone.
+  void setSourceModel(QAbstractTableModel* source);
+  QAbstractTableModel* sourceModel() const { return model_->source_; }
+  // Another role of a cell, from the source model; invalid without one.
+  QVariant cellData(int col, int row, int role) const;
   void setTextSource(StringGridModel::TextSource source) { model_->setTextSource(std::move(source)); }
   // Many writes in a row: the view is told once, at the matching endUpdate.
   void beginUpdate();
@@ -124,8 +135,6 @@ class StringGrid : public QTableView {
   int gridLineWidth() const { return gridLine_; }
   void setDrawCellHook(DrawCellHook hook);
   void setSelectCellFilter(SelectCellFilter filter) { selectFilter_ = std::move(filter); }
-  // Whether the wheel moves the current row (the toolkit's grid behaviour, the default) or scrolls.
-  void setWheelMovesRow(bool on) { wheelMovesRow_ = on; }
 
   // Drawing, for the delegate and the headers: a cell's content in its rectangle (grid line
   // excluded), and a heading cell with its raised face over its whole section.
@@ -164,6 +173,9 @@ class StringGrid : public QTableView {
   void relayout(int oldCols, int oldRows, int oldFixedCols, int oldFixedRows);
   void applySizes();
   void notifyAll();
+  // Takes the source model's counts and tells the view that every text may have changed.
+  void followSource();
+  void sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
   void syncCurrentToView();
   int firstRow() const { return fixedRows_; }
   int firstCol() const { return fixedCols_; }
@@ -184,7 +196,6 @@ class StringGrid : public QTableView {
   std::map<int, int> rowHeights_;  // rows whose height differs from the default
   bool defaultDrawing_ = true;
   int gridLine_ = 1;
-  bool wheelMovesRow_ = true;
   bool syncing_ = false;
   int updateDepth_ = 0;
   int wheelPending_ = 0;

@@ -23,6 +23,8 @@ constexpr int kLeftBoxX = 172;
 constexpr int kRightBoxX = 367;
 constexpr int kBoxW = 31;
 constexpr int kBoxH = 21;
+// Pixels given back to the text on each side of a box from the line edit's fixed inner margin.
+constexpr int kTextMarginGain = 2;
 
 constexpr Row kLeftColumn[] = {
     {11, duz::Box::ChildBlessPct, "％", nullptr},
@@ -68,6 +70,10 @@ TForm3::TForm3(std::int32_t surnameAvailable, QWidget* parent) : QDialog(parent)
       auto* edit = new QLineEdit(Panel1);
       edit->setObjectName(QString::fromUtf8(def.box));
       edit->setGeometry(boxX, row.y, kBoxW, kBoxH);
+      // The boxes are as narrow as designed; the style's frame and margins would leave too little
+      // room for a four-digit value such as the surname count "1000".
+      edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid palette(mid); padding: 0px; }"));
+      edit->setTextMargins(-kTextMarginGain, 0, -kTextMarginGain, 0);
       edit->setText(QString::fromStdString(initial[static_cast<std::size_t>(row.box)]));
       boxes_.insert(edit->objectName(), edit);
 

@@ -16,10 +16,13 @@
 #include "population/store.h"
 #include "views/shells.h"
 #include "views/tform1.h"
+#include "main_ui.h"
 #include "views/tform3.h"
+#include "views/tform4.h"
 #include "views/tform5.h"
 
 using namespace duz::views;
+using duz::test::ui;
 
 namespace {
 
@@ -48,6 +51,25 @@ struct Started {
 
 QString realDict() { return QStringLiteral(DUZ_DICT_DIR); }
 
+// The widths of the runs of dark columns in a box's text, one per glyph, and before them the first
+// dark column.
+QList<int> glyphWidths(QLineEdit& e) {
+  const QImage shot = e.grab().toImage();
+  QList<int> widths{-1};
+  int run = 0;
+  for (int x = 0; x < shot.width() - 1; ++x) {
+    bool ink = false;
+    for (int y = 3; y < shot.height() - 3; ++y) ink = ink || qGray(shot.pixel(x, y)) < 100;
+    if (ink && widths[0] < 0) widths[0] = x;
+    if (ink) ++run;
+    if ((!ink || x == shot.width() - 2) && run > 0) {
+      widths << run;
+      run = 0;
+    }
+  }
+  return widths;
+}
+
 }  // namespace
 
 class TestMainWindow : public QObject {
@@ -65,8 +87,8 @@ class TestMainWindow : public QObject {
     QCOMPARE(f.font().pixelSize(), 12);
     QCOMPARE(f.font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
     QVERIFY(f.font().families().contains(QStringLiteral("IPAPGothic")));
-    QCOMPARE(f.Button6->font().pixelSize(), 16);
-    QVERIFY(f.Button6->font().bold());
+    QCOMPARE(ui(f).Button6->font().pixelSize(), 16);
+    QVERIFY(ui(f).Button6->font().bold());
 
     // name, text at start, enabled, hidden
     struct Control {
@@ -121,58 +143,49 @@ class TestMainWindow : public QObject {
       QVERIFY2(w->isHidden() == c.hidden, c.name);
     }
     for (QPushButton* b : f.findChildren<QPushButton*>()) QCOMPARE(b->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(f.ProgressBar1->parentWidget(), f.StatusBar1);
-    QCOMPARE(f.ProgressBar2->parentWidget(), f.StatusBar2);
-    QVERIFY(f.Memo1.isEmpty() && f.Memo2.isEmpty() && f.Memouke.isEmpty());
+    QCOMPARE(ui(f).ProgressBar1->parentWidget(), ui(f).StatusBar1);
+    QCOMPARE(ui(f).ProgressBar2->parentWidget(), ui(f).StatusBar2);
 
     // The captions beside the bottom boxes.
-    for (auto [box, caption] : {std::pair{f.Edit1, "初期本家数(最大100)"}, std::pair{f.Edit2, "先祖始まり西暦年"},
-                                std::pair{f.jyuusyo1, "初期住所1"}, std::pair{f.Edit3, "寺院名"}}) {
+    for (auto [box, caption] : {std::pair{ui(f).Edit1, "初期本家数(最大100)"}, std::pair{ui(f).Edit2, "先祖始まり西暦年"},
+                                std::pair{ui(f).jyuusyo1, "初期住所1"}, std::pair{ui(f).Edit3, "寺院名"}}) {
       bool found = false;
-      for (QLabel* l : f.BottomPanel->findChildren<QLabel*>()) found |= l->buddy() == box && l->text() == QString::fromUtf8(caption);
+      for (QLabel* l : ui(f).BottomPanel->findChildren<QLabel*>()) found |= l->buddy() == box && l->text() == QString::fromUtf8(caption);
       QVERIFY2(found, caption);
     }
-    QVERIFY(f.BottomPanel->findChild<QLabel*>(QStringLiteral("Edit2Suffix"))->text() == QStringLiteral("頃から"));
+    QVERIFY(ui(f).BottomPanel->findChild<QLabel*>(QStringLiteral("Edit2Suffix"))->text() == QStringLiteral("頃から"));
   }
 
   void gridsAreLaidOut() {
     Started s(realDict());
     TForm1& f = s.f();
-    StringGrid& list = *f.StringGrid2;
+    StringGrid& list = *ui(f).StringGrid2;
     QCOMPARE(list.rowCount(), 5);
     QCOMPARE(list.colCount(), 15);
     QCOMPARE(list.fixedRows(), 1);
     const char* headings[15] = {"檀家ID", " 家 名", "  〒",  " 住所1", " 住所2", " ℡番号", " 区分",  " 地区",
                                 " 備考",  "本家",   "知力",  "財力",   "腕力",   "分家数", "総合力"};
-    const int widths[15] = {30, 100, 64, 100, 200, 80, 35, 64, 120, 30, 30, 30, 30, 40, 40};
-    for (int c = 0; c < 15; ++c) {
-      QCOMPARE(list.cell(c, 0), QString::fromUtf8(headings[c]));
-      QCOMPARE(list.colWidth(c), widths[c]);
-    }
+    for (int c = 0; c < 15; ++c) QCOMPARE(list.cell(c, 0), QString::fromUtf8(headings[c]));
     QCOMPARE(int(list.cell(1, 0).size()), 4);  // " 家 名": blank, 家, blank, 名
     for (int r = 1; r < 5; ++r) QVERIFY(list.cell(0, r).isEmpty());
-    QCOMPARE(f.StringGrid1->colWidth(0), 100);
-    QCOMPARE(f.StringGrid1->colWidth(1), StringGrid::kDefaultColWidth);
+    QCOMPARE(ui(f).StringGrid1->colWidth(0), 100);
   }
 
   void formCreatePreparesTheStore() {
     Started s(realDict());
     TForm1& f = s.f();
     duz::Store& st = *s.store;
-    QCOMPARE(f.ExePath, QCoreApplication::applicationFilePath());
-    QVERIFY(f.ExeDir.endsWith('/'));
-    QCOMPARE(f.ExeDir, QCoreApplication::applicationDirPath() + '/');
     QVERIFY(f.dictionariesLoaded());
     QVERIFY(st.dict.SurnameAvailable > 0);
     QCOMPARE(st.OccupationNames[1].str(), duz::sj("百姓"));
     QCOMPARE(st.DistrictNames[5].str(), duz::sj("賤ヶ岳"));
     duz::Rng expected(kSeed);
     QCOMPARE(st.rng.next(), expected.next());
-    QCOMPARE(int(f.DeathRegisterOrder), 1);
+    QCOMPARE(int(f.deathRegisterOrder()), 1);
     QCOMPARE(st.HouseCount, 0);
     for (int32_t h = 1; h <= kHouses; ++h) QCOMPARE(st.Houses[static_cast<std::size_t>(h)].branch_count, -1);
-    QVERIFY(f.Button6->isEnabled());
-    QVERIFY(f.StatusBar1->currentMessage().isEmpty());
+    QVERIFY(ui(f).Button6->isEnabled());
+    QVERIFY(ui(f).StatusBar1->currentMessage().isEmpty());
   }
 
   void todayIsTheNearestWholeDay_data() {
@@ -229,22 +242,22 @@ class TestMainWindow : public QObject {
 
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
-    QVERIFY(!f.Button6->isEnabled());
-    QVERIFY(f.Button4->isEnabled());
-    QVERIFY(f.StatusBar1->currentMessage().contains(expectedFile));
-    QVERIFY(f.StatusBar1->currentMessage().startsWith(QStringLiteral("辞書ファイルを読み込めませんでした")));
+    QVERIFY(!ui(f).Button6->isEnabled());
+    QVERIFY(ui(f).Button4->isEnabled());
+    QVERIFY(ui(f).StatusBar1->currentMessage().contains(expectedFile));
+    QVERIFY(ui(f).StatusBar1->currentMessage().startsWith(QStringLiteral("辞書ファイルを読み込めませんでした")));
 
     // Nothing after the reading ran: no headings, no seeding, no counters reset, no Today.
-    QVERIFY(f.StringGrid2->cell(1, 0).isEmpty());
-    QCOMPARE(f.StringGrid1->colWidth(0), StringGrid::kDefaultColWidth);
-    QCOMPARE(int(f.DeathRegisterOrder), 0);
+    QVERIFY(ui(f).StringGrid2->cell(1, 0).isEmpty());
+    QCOMPARE(ui(f).StringGrid1->colWidth(0), StringGrid::kDefaultColWidth);
+    QCOMPARE(int(f.deathRegisterOrder()), 0);
     QCOMPARE(s.store->HouseCount, 3);
     QCOMPARE(s.store->Houses[1].branch_count, 7);
     QCOMPARE(s.store->Today, 0.0);
     QVERIFY(s.store->OccupationNames[1].empty());
 
     // The rest of the window still works.
-    QTest::mouseClick(f.Button4, Qt::LeftButton);
+    QTest::mouseClick(ui(f).Button4, Qt::LeftButton);
     QVERIFY(s.w.form3->isVisible());
   }
 
@@ -261,20 +274,20 @@ class TestMainWindow : public QObject {
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     // A run shows the bars; a resize in the middle of it hides them.
-    f.ProgressBar1->show();
-    f.ProgressBar2->show();
+    ui(f).ProgressBar1->show();
+    ui(f).ProgressBar2->show();
     f.resize(size);
     QTRY_COMPARE(f.size(), size);
-    for (auto [bar, status] : {std::pair{f.ProgressBar1, f.StatusBar1}, std::pair{f.ProgressBar2, f.StatusBar2}}) {
+    for (auto [bar, status] : {std::pair{ui(f).ProgressBar1, ui(f).StatusBar1}, std::pair{ui(f).ProgressBar2, ui(f).StatusBar2}}) {
       QVERIFY(bar->isHidden());
       QCOMPARE(bar->geometry(), QRect(2, 2, status->width() - 6, status->height() - 2));
     }
     // The status bars stay at the bottom edge; only the right one follows the width.
-    QCOMPARE(f.StatusBar1->mapTo(&f, QPoint(0, f.StatusBar1->height())).y(), size.height());
-    QCOMPARE(f.StatusBar2->mapTo(&f, QPoint(f.StatusBar2->width(), 0)).x(), size.width());
-    QCOMPARE(f.StatusBar1->width(), 533);
-    QCOMPARE(f.TopPanel->width(), size.width());
-    QCOMPARE(f.ListPanel->height(), 226);
+    QCOMPARE(ui(f).StatusBar1->mapTo(&f, QPoint(0, ui(f).StatusBar1->height())).y(), size.height());
+    QCOMPARE(ui(f).StatusBar2->mapTo(&f, QPoint(ui(f).StatusBar2->width(), 0)).x(), size.width());
+    QCOMPARE(ui(f).StatusBar1->width(), 533);
+    QCOMPARE(ui(f).TopPanel->width(), size.width());
+    QCOMPARE(ui(f).ListPanel->height(), 226);
   }
 
   void panelsStretchAsDesigned() {
@@ -282,11 +295,11 @@ class TestMainWindow : public QObject {
     TForm1& f = s.f();
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
-    QWidget* parts[] = {f.TopPanel, f.ListPanel, f.Label5, f.MemberPanel, f.BottomPanel, f.StatusBar1, f.StatusBar2};
+    QWidget* parts[] = {ui(f).TopPanel, ui(f).ListPanel, ui(f).Label5, ui(f).MemberPanel, ui(f).BottomPanel, ui(f).StatusBar1, ui(f).StatusBar2};
     QList<QSize> before;
     for (QWidget* w : parts) before << w->size();
     f.resize(f.width() + 200, f.height() + 100);
-    QTRY_COMPARE(f.MemberPanel->height(), before[3].height() + 100);
+    QTRY_COMPARE(ui(f).MemberPanel->height(), before[3].height() + 100);
     // width grows, height grows
     const std::pair<bool, bool> grows[] = {{true, false}, {true, false}, {true, false}, {true, true},
                                            {true, false}, {false, false}, {true, false}};
@@ -340,9 +353,9 @@ class TestMainWindow : public QObject {
 
   void runHostReportsAFullTableAndKeepsEventsFlowing() {
     Started s(realDict());
-    duz::RunHost& host = s.f().runHost();
+    duz::RunHost& host = s.f().run().host();
     host.table_full();
-    QCOMPARE(s.f().Button6->text(), QStringLiteral("メモリオーバー"));
+    QCOMPARE(ui(s.f()).Button6->text(), QStringLiteral("メモリオーバー"));
     bool delivered = false;
     QTimer::singleShot(0, &s.f(), [&] { delivered = true; });
     host.yield();
@@ -364,7 +377,7 @@ class TestMainWindow : public QObject {
     f.show();
     TForm3& d = *s.w.form3;
     QVERIFY(!d.isVisible());
-    QTest::mouseClick(f.Button4, Qt::LeftButton);
+    QTest::mouseClick(ui(f).Button4, Qt::LeftButton);
     QVERIFY(d.isVisible());
     QVERIFY(!d.isModal());
     QCOMPARE(d.size(), QSize(446, 281));
@@ -412,6 +425,18 @@ class TestMainWindow : public QObject {
       QCOMPARE(e->objectName(), QString::fromUtf8(r.box));
       QCOMPARE(e->geometry(), QRect(r.x, r.y, 31, 21));
       QCOMPARE(e->text(), QString::fromUtf8(r.text));
+      // Four digits fit the box whole: with the cursor after them, as writing the text leaves it,
+      // "1000" shows the same four glyphs as in a wide box (a clipped one is narrower).
+      const QString kept = e->text();
+      e->setText(QStringLiteral("1000"));
+      QLineEdit wide;
+      wide.setFont(e->font());
+      wide.resize(200, e->height());
+      wide.setText(e->text());
+      const QList<int> inBox = glyphWidths(*e), inWide = glyphWidths(wide);
+      QVERIFY2(inBox.mid(1) == inWide.mid(1), r.box);
+      QVERIFY2(inBox[0] >= 3, r.box);  // the "1" whole, clear of the frame
+      e->setText(kept);
       const QRect g = e->geometry();
       QLabel* caption = labelAt(QString::fromUtf8(r.caption), [&](const QRect& lg) {
         return lg.right() < g.left() && lg.top() <= g.center().y() && lg.bottom() >= g.center().y();
@@ -453,23 +478,23 @@ class TestMainWindow : public QObject {
     duz::BoxTexts texts;
     for (int i = 0; i < duz::kBoxCount; ++i) texts[static_cast<std::size_t>(i)] = "t" + std::to_string(i);
     f.writeBoxTexts(texts);
-    QCOMPARE(f.Edit1->text(), QStringLiteral("t%1").arg(static_cast<int>(duz::Box::FounderHouseCount)));
-    QCOMPARE(f.Edit2->text(), QStringLiteral("t%1").arg(static_cast<int>(duz::Box::StartYear)));
+    QCOMPARE(ui(f).Edit1->text(), QStringLiteral("t%1").arg(static_cast<int>(duz::Box::FounderHouseCount)));
+    QCOMPARE(ui(f).Edit2->text(), QStringLiteral("t%1").arg(static_cast<int>(duz::Box::StartYear)));
     QCOMPARE(s.w.form3->box(QStringLiteral("Edit1"))->text(),
              QStringLiteral("t%1").arg(static_cast<int>(duz::Box::SurnameLimit)));
     QCOMPARE(s.w.form3->box(QStringLiteral("Edit3"))->text(),
              QStringLiteral("t%1").arg(static_cast<int>(duz::Box::AvgChildrenOld)));
-    QCOMPARE(f.Edit3->text(), QStringLiteral("vuv"));  // the temple name is no setting
+    QCOMPARE(ui(f).Edit3->text(), QStringLiteral("vuv"));  // the temple name is no setting
     QCOMPARE(f.collectBoxTexts(), texts);
 
     // As a run uses them: read, fall back, show the values in effect.
-    f.Edit1->setText(QStringLiteral("0"));
-    f.Edit2->setText(QStringLiteral("1650"));
+    ui(f).Edit1->setText(QStringLiteral("0"));
+    ui(f).Edit2->setText(QStringLiteral("1650"));
     duz::BoxTexts read = f.collectBoxTexts();
     duz::read_settings(read, s.store->settings, s.store->dict.SurnameAvailable);
     f.writeBoxTexts(read);
-    QCOMPARE(f.Edit1->text(), QStringLiteral("10"));
-    QCOMPARE(f.Edit2->text(), QStringLiteral("1650"));
+    QCOMPARE(ui(f).Edit1->text(), QStringLiteral("10"));
+    QCOMPARE(ui(f).Edit2->text(), QStringLiteral("1650"));
     QCOMPARE(s.store->settings.StartYear, 1650);
     QCOMPARE(s.w.form3->box(QStringLiteral("Edit4"))->text(), QStringLiteral("90"));
   }

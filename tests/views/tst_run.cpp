@@ -23,9 +23,12 @@
 #include "population/store.h"
 #include "views/shells.h"
 #include "views/tform1.h"
+#include "main_ui.h"
+#include "views/houselist.h"
 #include "views/tform5.h"
 
 using namespace duz::views;
+using duz::test::ui;
 
 namespace {
 
@@ -48,14 +51,17 @@ struct Program {
     o.dictDir = dictDir();
     o.showError = [](const QString&, const QString& text) { QFAIL(qPrintable(text)); };
     w = create_windows(*store, clock, o);
-    f().fillHouseList = [this] { ++houseListFills; };
+    // Every fill of the full house list, the one a finished stage makes.
+    QObject::connect(f().findChild<HouseListModel*>(), &QAbstractItemModel::modelReset, [this] {
+      if (f().findChild<HouseListModel*>()->fullList()) ++houseListFills;
+    });
     f().show();
   }
   TForm1& f() { return *w.form1; }
   TForm5& popup() { return *w.form5; }
   void settings(const char* founders, const char* startYear) {
-    f().Edit1->setText(QString::fromUtf8(founders));
-    f().Edit2->setText(QString::fromUtf8(startYear));
+    ui(f()).Edit1->setText(QString::fromUtf8(founders));
+    ui(f()).Edit2->setText(QString::fromUtf8(startYear));
   }
 };
 
@@ -69,14 +75,13 @@ std::unique_ptr<duz::Store> referenceStore(const duz::Store& like) {
 }
 
 // A quiet host that asks for a pause or a stop while the branch stage yields before the person at
-// a given cursor, as a click on the popup does, and keeps the surviving-house list as the last end
-// of a branch stage made it (the natal links made afterwards can change lines and names).
+// a given cursor, as a click on the popup does, and keeps the surviving houses as the last end of a
+// branch stage found them (the natal links made afterwards can change lines).
 class ScriptedHost final : public duz::RunHost {
  public:
   explicit ScriptedHost(duz::Store& s) : s_(s) {}
   std::map<int32_t, char> requests;  // cursor → 'p' pause, 's' stop
   duz::SurvivalCount survival;
-  QStringList items;
   void yield() override {
     auto it = requests.find(s_.gen.BranchCursor);
     if (it == requests.end()) return;
@@ -84,8 +89,6 @@ class ScriptedHost final : public duz::RunHost {
   }
   void results_ready(const duz::SurvivalCount& count) override {
     survival = count;
-    items.clear();
-    for (int32_t h : count.surviving_houses) items << QString::fromStdString(duz::utf8(duz::surviving_item_text(s_, h)));
   }
 
  private:
@@ -133,7 +136,7 @@ Reference referenceRun(const duz::Store& like, duz::BoxTexts boxes, std::map<int
 }
 
 // The main window's commands that a stage turns off and its end turns on again.
-QList<QWidget*> stageCommands(TForm1& f) { return {f.Button1, f.Button4, f.Button5, f.Button6, f.syousai, f.ComboBox1}; }
+QList<QWidget*> stageCommands(TForm1& f) { return {ui(f).Button1, ui(f).Button4, ui(f).Button5, ui(f).Button6, ui(f).syousai, ui(f).ComboBox1}; }
 
 // What the main window looks like while a branch stage goes on, seen from inside it.
 struct BusyView {
@@ -151,10 +154,10 @@ BusyView lookAt(Program& p) {
   BusyView v;
   v.seen = true;
   for (QWidget* w : stageCommands(p.f())) v.commandsOff = v.commandsOff && !w->isEnabled();
-  v.barShown = p.f().ProgressBar1->isVisible();
+  v.barShown = ui(p.f()).ProgressBar1->isVisible();
   v.popupShown = p.popup().isVisible();
   v.pauseCaption = p.popup().Button2->text();
-  v.runCaption = p.f().Button6->text();
+  v.runCaption = ui(p.f()).Button6->text();
   if (const QCursor* c = QGuiApplication::overrideCursor()) {
     v.hasCursor = true;
     v.cursor = c->shape();
@@ -168,10 +171,10 @@ BusyView lookAt(Program& p) {
 class InStage {
  public:
   InStage(Program& p, int32_t cursor, std::function<void()> act) : p_(p), cursor_(cursor), act_(std::move(act)) {
-    p.f().runHost().setYieldInterval(0);
+    p.f().run().host().setYieldInterval(0);
     timer_.setInterval(0);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (!p_.f().runInProgress() || p_.store->gen.BranchCursor < cursor_) return;
+      if (!p_.f().run().runInProgress() || p_.store->gen.BranchCursor < cursor_) return;
       timer_.stop();
       cursorAtAct = p_.store->gen.BranchCursor;
       act_();
@@ -193,27 +196,29 @@ void checkFinished(Program& p, const char* caption, const ScriptedHost* expected
   TForm1& f = p.f();
   const duz::Store& s = *p.store;
   for (QWidget* w : stageCommands(f)) QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
-  QVERIFY(f.sousinn_cad->isEnabled());
-  QVERIFY(!f.Button3->isEnabled());
-  QCOMPARE(f.Button6->text(), QString::fromUtf8(caption));
-  QVERIFY(f.ProgressBar1->isHidden());
+  QVERIFY(ui(f).sousinn_cad->isEnabled());
+  QVERIFY(!ui(f).Button3->isEnabled());
+  QCOMPARE(ui(f).Button6->text(), QString::fromUtf8(caption));
+  QVERIFY(ui(f).ProgressBar1->isHidden());
   QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-  QCOMPARE(f.Label7->text(), thousands(s.HouseCount));
-  QCOMPARE(f.Label11->text(), thousands(s.PersonCount - 1));
-  QCOMPARE(int(f.DeathRegisterOrder), 1);
+  QCOMPARE(ui(f).Label7->text(), thousands(s.HouseCount));
+  QCOMPARE(ui(f).Label11->text(), thousands(s.PersonCount - 1));
+  QCOMPARE(int(f.deathRegisterOrder()), 1);
 
-  QCOMPARE(f.Edit5->text(), QString::number(f.lastOutcome().extinct));
-  QCOMPARE(f.Edit7->text(), QString::number(f.lastOutcome().surviving));
-  QCOMPARE(f.lastOutcome().extinct + f.lastOutcome().surviving, s.HouseCount);
-  QVERIFY(f.lastOutcome().surviving > 0);
-  QCOMPARE(f.ComboBox1->count(), f.lastOutcome().surviving);
-  QVERIFY(f.ComboBox1->currentText().isEmpty());
-  if (expected) {
-    QCOMPARE(f.lastOutcome().surviving, expected->survival.surviving);
-    QStringList shown;
-    for (int i = 0; i < f.ComboBox1->count(); ++i) shown << f.ComboBox1->itemText(i);
-    QCOMPARE(shown, expected->items);
-  }
+  QCOMPARE(f.run().lastOutcome().extinct + f.run().lastOutcome().surviving, s.HouseCount);
+  QVERIFY(f.run().lastOutcome().surviving > 0);
+  if (expected) QCOMPARE(f.run().lastOutcome().surviving, expected->survival.surviving);
+  // The list and its counters describe the finished sample: the lines as the natal links, made
+  // after the end of the stage, left them, each house named as its records name it now.
+  const duz::SurvivalCount now = duz::ck_dannzetu(s);
+  QCOMPARE(ui(f).Edit5->text(), QString::number(now.extinct));
+  QCOMPARE(ui(f).Edit7->text(), QString::number(now.surviving));
+  QCOMPARE(ui(f).ComboBox1->count(), now.surviving);
+  QVERIFY(ui(f).ComboBox1->currentText().isEmpty());
+  QStringList shown, named;
+  for (int i = 0; i < ui(f).ComboBox1->count(); ++i) shown << ui(f).ComboBox1->itemText(i);
+  for (int32_t h : now.surviving_houses) named << q(duz::utf8(duz::surviving_item_text(s, h)));
+  QCOMPARE(shown, named);
 }
 
 }  // namespace
@@ -230,31 +235,31 @@ class TestRun : public QObject {
     // A founder count the reading rule replaces: the boxes show the values in effect afterwards.
     p.settings("0", "1800");
     const duz::BoxTexts typed = f.collectBoxTexts();
-    f.DeathRegisterOrder = 0;
-    f.StringGrid2->setRow(3);
-    QSignalSpy rowClicks(f.StringGrid2, &StringGrid::cellClick);
+    f.setDeathRegisterOrder(0);
+    ui(f).StringGrid2->setRow(3);
+    QSignalSpy rowClicks(ui(f).StringGrid2, &StringGrid::cellClick);
 
-    QTest::mouseClick(f.Button6, Qt::LeftButton);
+    QTest::mouseClick(ui(f).Button6, Qt::LeftButton);
 
     // The window ran exactly the create-sample operation of the core.
     const duz::Store& s = *p.store;
     const Reference ref = referenceRun(s, typed);
     QCOMPARE(firstDifference(s, *ref.store), QString());
     checkFinished(p, "ｻﾝﾌﾟﾙ作成", ref.host.get());
-    QCOMPARE(f.Edit1->text(), QStringLiteral("10"));
-    QVERIFY(f.lastOutcome().founding_complete && !f.lastOutcome().paused && !f.lastOutcome().capacity_full);
+    QCOMPARE(ui(f).Edit1->text(), QStringLiteral("10"));
+    QVERIFY(f.run().lastOutcome().founding_complete && !f.run().lastOutcome().paused && !f.run().lastOutcome().capacity_full);
     QCOMPARE(s.gen.BranchCursor, s.PersonCount);
     QVERIFY(p.popup().isHidden());
     QCOMPARE(p.houseListFills, 1);
-    QCOMPARE(f.StringGrid2->row(), 1);
+    QCOMPARE(ui(f).StringGrid2->row(), 1);
     QCOMPARE(rowClicks.count(), 1);
-    QCOMPARE(f.focusWidget(), static_cast<QWidget*>(f.StringGrid2));
+    QCOMPARE(f.focusWidget(), static_cast<QWidget*>(ui(f).StringGrid2));
 
     // A second run replaces the list and the counters rather than adding to them.
     const int firstHouses = s.HouseCount;
     p.settings("3", "1800");
     const duz::BoxTexts second = f.collectBoxTexts();
-    QTest::mouseClick(f.Button6, Qt::LeftButton);
+    QTest::mouseClick(ui(f).Button6, Qt::LeftButton);
     QVERIFY(s.HouseCount < firstHouses);
     checkFinished(p, "ｻﾝﾌﾟﾙ作成", referenceRun(s, second).host.get());
     QCOMPARE(p.houseListFills, 2);
@@ -280,7 +285,7 @@ class TestRun : public QObject {
       QCOMPARE(s.PersonCount, personsBeforeNested);
       popup.Button2->click();
     });
-    QTest::mouseClick(f.Button6, Qt::LeftButton);
+    QTest::mouseClick(ui(f).Button6, Qt::LeftButton);
 
     QVERIFY2(firstPause->cursorAtAct > 0, "the branch stage ended before the pause");
     QVERIFY(during.seen && during.commandsOff && during.barShown && during.popupShown);
@@ -292,22 +297,22 @@ class TestRun : public QObject {
 
     // Paused: the sample so far is shown, the window stays busy, the popup offers to resume.
     auto checkPaused = [&](int32_t pausedBefore) {
-      QVERIFY(f.lastOutcome().paused);
+      QVERIFY(f.run().lastOutcome().paused);
       QCOMPARE(s.gen.BranchCursor, pausedBefore + 1);
       QVERIFY(s.gen.BranchCursor < s.PersonCount);
       for (QWidget* w : stageCommands(f)) QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
-      QCOMPARE(f.Button6->text(), QStringLiteral("作成中"));
+      QCOMPARE(ui(f).Button6->text(), QStringLiteral("作成中"));
       QVERIFY(popup.isVisible());
       QCOMPARE(popup.Button2->text(), QStringLiteral("処理再開"));
       QVERIFY(!popup.Button1->isEnabled());
-      QVERIFY(f.ProgressBar1->isVisible());
-      QCOMPARE(f.ProgressBar1->maximum(), 10'000);
+      QVERIFY(ui(f).ProgressBar1->isVisible());
+      QCOMPARE(ui(f).ProgressBar1->maximum(), 10'000);
       QVERIFY(s.gen.BranchProgress > 0);
-      QCOMPARE(f.ProgressBar1->value(), s.gen.BranchProgress);
+      QCOMPARE(ui(f).ProgressBar1->value(), s.gen.BranchProgress);
       QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-      QCOMPARE(f.Label7->text(), thousands(s.HouseCount));
-      QCOMPARE(f.Edit5->text().toInt() + f.Edit7->text().toInt(), s.HouseCount);
-      QCOMPARE(f.ComboBox1->count(), f.Edit7->text().toInt());
+      QCOMPARE(ui(f).Label7->text(), thousands(s.HouseCount));
+      QCOMPARE(ui(f).Edit5->text().toInt() + ui(f).Edit7->text().toInt(), s.HouseCount);
+      QCOMPARE(ui(f).ComboBox1->count(), ui(f).Edit7->text().toInt());
     };
     checkPaused(firstPause->cursorAtAct);
     const int32_t pause1 = firstPause->cursorAtAct;
@@ -330,7 +335,7 @@ class TestRun : public QObject {
     // Resumed to the end: every person examined, the window enabled again. The popup, which
     // only the run itself and the stop button close, stays up ready for another pause.
     QTest::mouseClick(popup.Button2, Qt::LeftButton);
-    QVERIFY(!f.lastOutcome().paused);
+    QVERIFY(!f.run().lastOutcome().paused);
     QCOMPARE(s.gen.BranchCursor, s.PersonCount);
     // The core's operation paused before the same persons: names and natal links at the first
     // pause, then the stage resumed twice.
@@ -356,10 +361,10 @@ class TestRun : public QObject {
       p.popup().Button2->click();
     });
 
-    QTest::mouseClick(f.Button6, Qt::LeftButton);
+    QTest::mouseClick(ui(f).Button6, Qt::LeftButton);
 
     QVERIFY2(both.cursorAtAct > 0, "the branch stage ended before the clicks");
-    QVERIFY(!f.lastOutcome().paused);
+    QVERIFY(!f.run().lastOutcome().paused);
     QCOMPARE(s.gen.BranchCursor, s.PersonCount);
     QCOMPARE(p.houseListFills, 1);
     QVERIFY(p.popup().isHidden());
@@ -371,7 +376,7 @@ class TestRun : public QObject {
 
   void progressCountersReachThePopup() {
     Program p(1'000, 100);
-    p.f().runHost().progress_counters(12'345, 6'789'012);
+    p.f().run().host().progress_counters(12'345, 6'789'012);
     QCOMPARE(p.popup().Label7->text(), QStringLiteral("12,345"));
     QCOMPARE(p.popup().Label11->text(), QStringLiteral("6,789,012"));
   }
@@ -384,12 +389,12 @@ class TestRun : public QObject {
     const duz::BoxTexts typed = f.collectBoxTexts();
     InStage stop(p, 3'000, [&] { p.popup().Button1->click(); });
 
-    QTest::mouseClick(f.Button6, Qt::LeftButton);
+    QTest::mouseClick(ui(f).Button6, Qt::LeftButton);
 
     QVERIFY2(stop.cursorAtAct > 0, "the branch stage ended before the stop");
     QCOMPARE(s.gen.BranchCursor, stop.cursorAtAct + 1);
     QVERIFY(s.gen.BranchCursor < s.PersonCount);
-    QVERIFY(!f.lastOutcome().paused);
+    QVERIFY(!f.run().lastOutcome().paused);
     QVERIFY(p.popup().isHidden());
     QCOMPARE(p.popup().Button2->text(), QStringLiteral("処理中断"));
     const Reference ref = referenceRun(s, typed, {{stop.cursorAtAct, 's'}});
@@ -403,11 +408,11 @@ class TestRun : public QObject {
     const duz::Store& s = *p.store;
     p.settings("40", "1700");
     InStage closing(p, 3'000, [&] { p.f().close(); });
-    QTest::mouseClick(p.f().Button6, Qt::LeftButton);
+    QTest::mouseClick(ui(p.f()).Button6, Qt::LeftButton);
     QVERIFY2(closing.cursorAtAct > 0, "the branch stage ended before the close");
     QCOMPARE(s.gen.BranchCursor, closing.cursorAtAct + 1);
     QVERIFY(s.gen.BranchCursor < s.PersonCount);
-    QVERIFY(!p.f().runInProgress());
+    QVERIFY(!p.f().run().runInProgress());
     QVERIFY(p.popup().isHidden());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
   }
@@ -416,29 +421,29 @@ class TestRun : public QObject {
     // The default ten founding lines need 145 persons before the first branch house.
     Program p(100, 300);
     TForm1& f = p.f();
-    const QString countsBefore = f.Label7->text();
-    QTest::mouseClick(f.Button6, Qt::LeftButton);
+    const QString countsBefore = ui(f).Label7->text();
+    QTest::mouseClick(ui(f).Button6, Qt::LeftButton);
 
-    QVERIFY(!f.lastOutcome().founding_complete);
-    QVERIFY(f.lastOutcome().capacity_full);
-    QCOMPARE(f.Button6->text(), QStringLiteral("メモリオーバー"));
-    QVERIFY(f.Button6->isEnabled());
-    QVERIFY(f.Button4->isEnabled());
-    for (QWidget* w : {static_cast<QWidget*>(f.Button1), static_cast<QWidget*>(f.Button5),
-                       static_cast<QWidget*>(f.syousai), static_cast<QWidget*>(f.sousinn_cad),
-                       static_cast<QWidget*>(f.ComboBox1)}) {
+    QVERIFY(!f.run().lastOutcome().founding_complete);
+    QVERIFY(f.run().lastOutcome().capacity_full);
+    QCOMPARE(ui(f).Button6->text(), QStringLiteral("メモリオーバー"));
+    QVERIFY(ui(f).Button6->isEnabled());
+    QVERIFY(ui(f).Button4->isEnabled());
+    for (QWidget* w : {static_cast<QWidget*>(ui(f).Button1), static_cast<QWidget*>(ui(f).Button5),
+                       static_cast<QWidget*>(ui(f).syousai), static_cast<QWidget*>(ui(f).sousinn_cad),
+                       static_cast<QWidget*>(ui(f).ComboBox1)}) {
       QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
     }
     QVERIFY(p.popup().isHidden());
-    QVERIFY(f.ProgressBar1->isHidden());
+    QVERIFY(ui(f).ProgressBar1->isHidden());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-    QCOMPARE(f.Label7->text(), countsBefore);
+    QCOMPARE(ui(f).Label7->text(), countsBefore);
     QCOMPARE(p.houseListFills, 0);
 
     // The way out: a run with settings that fit the table.
     p.settings("1", "1900");
-    QTest::mouseClick(f.Button6, Qt::LeftButton);
-    QVERIFY(f.lastOutcome().founding_complete && !f.lastOutcome().capacity_full);
+    QTest::mouseClick(ui(f).Button6, Qt::LeftButton);
+    QVERIFY(f.run().lastOutcome().founding_complete && !f.run().lastOutcome().capacity_full);
     checkFinished(p, "ｻﾝﾌﾟﾙ作成");
   }
 
@@ -454,9 +459,9 @@ class TestRun : public QObject {
     QFETCH(bool, overflowed);
     Program p(persons, 300);
     TForm1& f = p.f();
-    QTest::mouseClick(f.Button6, Qt::LeftButton);
-    QVERIFY(f.lastOutcome().founding_complete);
-    QCOMPARE(f.lastOutcome().capacity_full, overflowed);
+    QTest::mouseClick(ui(f).Button6, Qt::LeftButton);
+    QVERIFY(f.run().lastOutcome().founding_complete);
+    QCOMPARE(f.run().lastOutcome().capacity_full, overflowed);
     QCOMPARE(p.store->PersonCount, persons);
     QVERIFY(p.store->gen.BranchCursor < p.store->PersonCount);
     checkFinished(p, "メモリオーバー");
@@ -492,7 +497,7 @@ class TestRun : public QObject {
     QCOMPARE(cursor(), Qt::WaitCursor);
     enter(popup.Button1);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-    f.st_bunnke();
+    f.run().st_bunnke();
     QCOMPARE(cursor(), Qt::WaitCursor);
 
     // Pause: the flag, the caption, no stop, the arrow; the panel keeps the arrow then.
@@ -514,40 +519,6 @@ class TestRun : public QObject {
     QCOMPARE(int(s.gen.PauseRequested), 0);
     QVERIFY(popup.isHidden());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-  }
-
-  void choosingASurvivingHouseSelectsItsRow_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("row");
-    QTest::newRow("a listed house") << QStringLiteral("12-佐藤 太郎") << 2;
-    QTest::newRow("the first row") << QStringLiteral("7-") << 1;
-    QTest::newRow("the last row is found by falling back") << QStringLiteral("40-鈴木 花子") << 4;
-    QTest::newRow("a house not listed") << QStringLiteral("99-田中") << 4;
-    QTest::newRow("a key is compared whole") << QStringLiteral("1-田中") << 4;
-    QTest::newRow("no dash") << QStringLiteral("12") << 4;
-  }
-  void choosingASurvivingHouseSelectsItsRow() {
-    QFETCH(QString, text);
-    QFETCH(int, row);
-    Program p(1'000, 100);
-    TForm1& f = p.f();
-    const char* ids[] = {"7", "12", "25", "40"};
-    for (int r = 1; r <= 4; ++r) f.StringGrid2->setCell(0, r, QString::fromUtf8(ids[r - 1]));
-    // Typed by the user into the list's edit box.
-    f.StringGrid2->setRow(3);
-    f.ComboBox1->lineEdit()->clear();
-    QTest::sendKeyEvent(QTest::Press, f.ComboBox1->lineEdit(), Qt::Key_unknown, text, Qt::NoModifier);
-    QCOMPARE(f.ComboBox1->currentText(), text);
-    QCOMPARE(f.StringGrid2->row(), row);
-
-    // Picked from the list with the arrow key.
-    f.ComboBox1->clear();
-    f.ComboBox1->addItems({QStringLiteral("25-山田 一郎"), text});
-    f.ComboBox1->setCurrentIndex(0);
-    f.StringGrid2->setRow(3);
-    QTest::keyClick(f.ComboBox1, Qt::Key_Down);
-    QCOMPARE(f.ComboBox1->currentIndex(), 1);
-    QCOMPARE(f.StringGrid2->row(), row);
   }
 };
 

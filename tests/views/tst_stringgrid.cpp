@@ -217,18 +217,60 @@ class TestStringGrid : public QObject {
     QCOMPARE(g.QTableView::rowHeight(2), 120);
   }
 
-  void textSourceAnswersForUnwrittenCells() {
+  void sourceModelGivesCountsTextsAndRoles() {
+    // Texts "c:r" in grid coordinates, the row's number as an extra role, rows changeable.
+    class Source final : public QAbstractTableModel {
+     public:
+      int rows = 510'959;
+      int rowCount(const QModelIndex& = {}) const override { return rows; }
+      int columnCount(const QModelIndex& = {}) const override { return 15; }
+      QVariant data(const QModelIndex& i, int role) const override {
+        if (role == Qt::DisplayRole) return QStringLiteral("%1:%2").arg(i.column()).arg(i.row());
+        if (role == Qt::UserRole) return i.row() * 10;
+        return {};
+      }
+      void resize(int n) {
+        beginResetModel();
+        rows = n;
+        endResetModel();
+      }
+    } source;
     StringGrid g;
-    g.setColCount(15);
-    g.setRowCount(510'959);
-    g.setTextSource([](int c, int r) { return QStringLiteral("%1:%2").arg(c).arg(r); });
+    g.setSourceModel(&source);
+    QCOMPARE(g.rowCount(), 510'959);
+    QCOMPARE(g.colCount(), 15);
     QCOMPARE(g.model()->rowCount(), 510'958);
     QCOMPARE(g.cell(3, 510'958), QStringLiteral("3:510958"));
+    QCOMPARE(g.cell(3, 0), QStringLiteral("3:0"));  // the heading row is the source's row 0
+    QCOMPARE(g.cellData(2, 7, Qt::UserRole).toInt(), 70);
+    QCOMPARE(g.model()->index(6, 1).data(Qt::UserRole).toInt(), 70);  // view row 6 is grid row 7
+    QCOMPARE(g.cell(3, 510'959), QString());
+    // A written cell hides the source's text until the cells are cleared.
     g.setCell(3, 7, QString());
     QCOMPARE(g.cell(3, 7), QString());
     QCOMPARE(g.cell(4, 7), QStringLiteral("4:7"));
     g.setRow(510'958);
     QCOMPARE(g.row(), 510'958);
+    g.clearCells();
+    QCOMPARE(g.cell(3, 7), QStringLiteral("3:7"));
+    // The counts follow the source; the current row stays inside them without a click.
+    QSignalSpy clicks(&g, &StringGrid::cellClick);
+    source.resize(4);
+    QCOMPARE(g.rowCount(), 4);
+    QCOMPARE(g.model()->rowCount(), 3);
+    QCOMPARE(g.row(), 3);
+    QCOMPARE(clicks.count(), 0);
+  }
+
+  void textSourceAnswersForUnwrittenCells() {
+    StringGrid g;
+    g.setColCount(15);
+    g.setRowCount(510'959);
+    g.setTextSource([](int c, int r) { return QStringLiteral("%1:%2").arg(c).arg(r); });
+    QCOMPARE(g.cell(3, 510'958), QStringLiteral("3:510958"));
+    g.setCell(3, 7, QString());
+    QCOMPARE(g.cell(3, 7), QString());
+    QCOMPARE(g.cell(4, 7), QStringLiteral("4:7"));
     g.clearCells();
     QCOMPARE(g.cell(3, 7), QStringLiteral("3:7"));
   }

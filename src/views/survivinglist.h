@@ -1,0 +1,34 @@
+// The "存続家" list: one item per surviving house, its text made from the house table when the list
+// asks for it, so that hundreds of thousands of items cost one integer each.
+#pragma once
+
+#include <QAbstractListModel>
+
+#include <cstdint>
+#include <vector>
+
+#include "population/store.h"
+
+namespace duz::views {
+
+class SurvivingHouseModel final : public QAbstractListModel {
+  Q_OBJECT
+ public:
+  explicit SurvivingHouseModel(const Store& store, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+  // The houses listed, in the order given (ascending house index, as the extinction check makes it).
+  void setHouses(std::vector<int32_t> houses);
+
+ private:
+  const Store& store_;
+  std::vector<int32_t> houses_;
+};
+
+// The house named by a text of the list (or typed into it): the text before its first "-", when
+// that is a house index written as the house list's column 0 writes it; 0 otherwise.
+int32_t house_of_item_text(const QString& text);
+
+}  // namespace duz::views
