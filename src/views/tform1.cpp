@@ -19,6 +19,7 @@
 #include "views/fonts.h"
 #include "views/shells.h"
 #include "views/tform3.h"
+#include "views/tform4.h"
 #include "views/tform5.h"
 
 namespace duz::views {
@@ -532,7 +533,7 @@ AppWindows create_windows(duz::Store& store, duz::Clock& clock, StartOptions opt
   TForm1* owner = w.form1.get();
   w.form2 = new TForm2(owner);
   w.form3 = new TForm3(store.dict.SurnameAvailable, owner);
-  w.form4 = new TForm4(owner);
+  w.form4 = new TForm4(store, clock, owner);
   w.form5 = new TForm5(store, owner);
   w.bunnke = new Tform_bunnke(owner);
   owner->attach(w.form2, w.form3, w.form4, w.form5, w.bunnke);

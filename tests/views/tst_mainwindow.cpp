@@ -17,6 +17,7 @@
 #include "views/shells.h"
 #include "views/tform1.h"
 #include "views/tform3.h"
+#include "views/tform4.h"
 #include "views/tform5.h"
 
 using namespace duz::views;
