@@ -191,6 +191,24 @@ class TestTForm4 : public QObject {
     QCOMPARE(g.geometry().right(), f.width() - 1);
   }
 
+  // The first time it opens, the window stands centred on its owner.
+  void opensCentredOnTheMainWindow() {
+    duz::Store store(10, 2);
+    duz::FixedClock clock(d(2026, 12, 30), 1);
+    QWidget owner;
+    owner.setGeometry(200, 150, 1300, 800);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    TForm4 f(store, clock, &owner);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QVERIFY((f.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength() <= 1);
+    f.hide();
+    f.move(10, 10);
+    f.show();
+    QCOMPARE(f.pos(), QPoint(10, 10));
+  }
+
   // The whole listing of house 1 with the future hidden (clock 2027-06-01) and shown: the heir's
   // child record and the repeat record are left out, the rest told up to now.
   void fullListing() {
@@ -328,7 +346,7 @@ class TestTForm4 : public QObject {
         {"高橋家の五郎の妻となる", QColor(255, 0, 0)},
         {"中村家の梅子の夫になる", QColor(0, 128, 0)},
         {"嫁に来た、後に夫になる", QColor(0, 128, 0)},  // both lines, the last on top
-        {"夫になる、後に嫁に来た", QColor(0, 128, 0)},  // drawn in the fixed order, not the text's
+        {"夫になる、後に妻となる", QColor(0, 128, 0)},  // drawn in the fixed order, not the text's
         {"家族", QColor()},
     };
     int row = 1;
@@ -403,7 +421,9 @@ class TestTForm4 : public QObject {
       StringGrid& g = fx.grid();
       QVERIFY2(g.rowCount() == c.rows.size() + 1, c.what);
       QVERIFY2(g.model()->rowCount() == g.rowCount() - g.fixedRows(), c.what);
-      for (int r = 1; r < g.rowCount(); ++r) QVERIFY2(rowText(g, r) == c.rows[r - 1], c.what);
+      for (int r = 1; r < g.rowCount(); ++r) {
+        QVERIFY2(rowText(g, r) == c.rows[r - 1], qPrintable(QString::fromUtf8(c.what) + QStringLiteral(": ") + rowText(g, r)));
+      }
     }
   }
 
