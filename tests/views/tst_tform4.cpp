@@ -260,7 +260,8 @@ class TestTForm4 : public QObject {
         {"women only", 1, {&TForm4::Button3Click}, {2, 4, 6, 8, 10, 12}},
         {"men only twice", 1, {&TForm4::Button2Click, &TForm4::Button2Click}, {1, 2, 4, 5, 6, 7, 8, 9, 10, 12, 13}},
         {"women only, then men only", 1, {&TForm4::Button3Click, &TForm4::Button2Click}, {1, 5, 7, 9, 13}},
-        {"men only, then both", 1, {&TForm4::Button2Click, &TForm4::Button4Click}, {1, 2, 4, 5, 6, 7, 8, 9, 10, 12, 13}},
+        {"men only, then both", 1, {&TForm4::Button2Click, &TForm4::Button4Click},
+         {1, 2, 4, 5, 6, 7, 8, 9, 10, 12, 13}},
         // Went to another house (4, 13), founded a branch (5), divorced (8).
         {"family only", 1, {&TForm4::Button5Click}, {1, 2, 6, 7, 9, 10, 12}},
         {"family only and men only", 1, {&TForm4::Button5Click, &TForm4::Button2Click}, {1, 7, 9}},
@@ -422,7 +423,8 @@ class TestTForm4 : public QObject {
       QVERIFY2(g.rowCount() == c.rows.size() + 1, c.what);
       QVERIFY2(g.model()->rowCount() == g.rowCount() - g.fixedRows(), c.what);
       for (int r = 1; r < g.rowCount(); ++r) {
-        QVERIFY2(rowText(g, r) == c.rows[r - 1], qPrintable(QString::fromUtf8(c.what) + QStringLiteral(": ") + rowText(g, r)));
+        const QString row = rowText(g, r);
+        QVERIFY2(row == c.rows[r - 1], qPrintable(QString::fromUtf8(c.what) + QStringLiteral(": ") + row));
       }
     }
   }
