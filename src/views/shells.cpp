@@ -4,25 +4,11 @@
 
 namespace duz::views {
 
-TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window) {
-  setObjectName(QStringLiteral("Form2"));
-  setWindowTitle(QStringLiteral("サンプルデータによる過去帳例"));
-  setFont(dialog_font(11));
-  resize(1014, 730);
-}
-
 TForm4::TForm4(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("Form4"));
   setWindowTitle(QStringLiteral("Form4"));
   setFont(dialog_font(11));
   resize(1105, 584);
-}
-
-Tform_bunnke::Tform_bunnke(QWidget* parent) : QWidget(parent, Qt::Window) {
-  setObjectName(QStringLiteral("form_bunnke"));
-  setWindowTitle(QStringLiteral("form_bunnke"));
-  setFont(dialog_font(11));
-  resize(1136, 692);
 }
 
 }  // namespace duz::views

@@ -18,6 +18,8 @@
 #include "platform/tdatetime.h"
 #include "views/fonts.h"
 #include "views/shells.h"
+#include "views/tform2.h"
+#include "views/tform_bunnke.h"
 #include "views/tform3.h"
 #include "views/tform5.h"
 
@@ -530,11 +532,11 @@ AppWindows create_windows(duz::Store& store, duz::Clock& clock, StartOptions opt
   AppWindows w;
   w.form1 = std::make_unique<TForm1>(store, clock, std::move(options));
   TForm1* owner = w.form1.get();
-  w.form2 = new TForm2(owner);
+  w.form2 = new TForm2(owner->DeathRegisterOrder, owner);
   w.form3 = new TForm3(store.dict.SurnameAvailable, owner);
   w.form4 = new TForm4(owner);
   w.form5 = new TForm5(store, owner);
-  w.bunnke = new Tform_bunnke(owner);
+  w.bunnke = new Tform_bunnke(store, clock, owner);
   owner->attach(w.form2, w.form3, w.form4, w.form5, w.bunnke);
   return w;
 }

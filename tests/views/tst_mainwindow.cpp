@@ -15,6 +15,8 @@
 #include "platform/tdatetime.h"
 #include "population/store.h"
 #include "views/shells.h"
+#include "views/tform2.h"
+#include "views/tform_bunnke.h"
 #include "views/tform1.h"
 #include "views/tform3.h"
 #include "views/tform5.h"
