@@ -2,6 +2,7 @@
 
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <array>
 
 #include "views/fonts.h"
@@ -116,8 +117,10 @@ void TForm2::Button3Click() {}
 
 void TForm2::layoutControls() {
   Panel1->setGeometry(0, 0, width(), kPanelHeight);
-  Label27->setGeometry(width() - 96, 12, 80, 17);
-  Label17->setGeometry(width() - 96 - 130, 12, 126, 17);
+  // The labels keep to the right side, but never over the buttons of a narrow window.
+  const int labels = std::max(width() - 226, Button3->geometry().right() + 9);
+  Label17->setGeometry(labels, 12, 126, 17);
+  Label27->setGeometry(labels + 130, 12, 80, 17);
   StringGrid1->setGeometry(0, kPanelHeight, width(), height() - kPanelHeight);
 }
 

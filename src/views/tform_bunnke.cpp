@@ -127,12 +127,6 @@ void Tform_bunnke::bunnke_hyouji(int32_t h) {
 }
 
 void Tform_bunnke::bunnke_hyouji_saiki(int32_t start, int32_t parent) {
-  const bool own = !branches_;
-  if (own) {
-    branches_.emplace(store_);
-    members_.emplace(store_);
-    now_ = clock_.now();
-  }
   auto visit = [&](int32_t a) {
     const int32_t depth = store_.Houses[static_cast<std::size_t>(a)].branch_depth;
     const int32_t r = depth - RowBase;
@@ -148,10 +142,6 @@ void Tform_bunnke::bunnke_hyouji_saiki(int32_t start, int32_t parent) {
     if (a < start) continue;
     visit(a);
     duz::walk_branches(*branches_, a, [&](int32_t h, int32_t) { visit(h); });
-  }
-  if (own) {
-    branches_.reset();
-    members_.reset();
   }
 }
 

@@ -44,9 +44,6 @@ class Tform_bunnke : public QWidget {
   // Fills the chart for house h and shows the window. branch_depth must have been set for h and
   // every house below it by one walk.
   void bunnke_hyouji(int32_t h);
-  // Writes the runs of every branch house below parent whose index is at least start, each house
-  // followed by its own branch houses.
-  void bunnke_hyouji_saiki(int32_t start, int32_t parent);
 
   void FormCreate();
   void StringGrid1DrawCell(QPainter& p, const QRect& rect, int col, int row, const CellState& state);
@@ -83,6 +80,9 @@ class Tform_bunnke : public QWidget {
     std::uint32_t length;
   };
 
+  // Part of bunnke_hyouji: writes the runs of every branch house below parent whose index is at
+  // least start, each house followed by its own branch houses.
+  void bunnke_hyouji_saiki(int32_t start, int32_t parent);
   void writeCell(int32_t col, int32_t row, std::string_view sjis);
   void writeLabel(int32_t a, int32_t row);
   void writeName(int32_t a, int32_t row);
