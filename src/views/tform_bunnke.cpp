@@ -175,15 +175,14 @@ void Tform_bunnke::writeName(int32_t a, int32_t row) {
 void Tform_bunnke::writeMembers(int32_t a, int32_t row, int32_t from) {
   const auto members = members_->members(a);
   for (auto it = std::lower_bound(members.begin(), members.end(), from); it != members.end(); ++it) {
-    if (!isShownMember(*it, a)) continue;
+    if (!isShownMember(*it)) continue;
     ++ChartCol;
     writeCell(ChartCol, row, store_.Persons[*it].name.view());
   }
 }
 
-bool Tform_bunnke::isShownMember(int32_t person, int32_t a) const {
+bool Tform_bunnke::isShownMember(int32_t person) const {
   const duz::TDateRec2& p = store_.Persons[person];
-  if (p.house != a) return false;
   const std::string_view remark = p.remark.view();
   for (const std::string& r : leftRemarks()) {
     if (remark == r) return false;

@@ -88,7 +88,8 @@ class Tform_bunnke : public QWidget {
   void writeName(int32_t a, int32_t row);
   // A cell per shown member of house a whose index is at least `from`, each at ChartCol + 1.
   void writeMembers(int32_t a, int32_t row, int32_t from);
-  bool isShownMember(int32_t person, int32_t a) const;
+  // Whether a member of a house is written under it: deceased by now and not gone from the house.
+  bool isShownMember(int32_t person) const;
   QString cellText(int col, int row) const;
   void zoom(int step);
 

@@ -220,6 +220,8 @@ class TestBunnke : public QObject {
   // Who is written under the top house: only the deceased who stayed, at the clock's moment.
   void houseWithoutBranchHousesShowsItsDeceasedMembers() {
     Chart c;
+    // The program started three days ago: the rule goes by the clock, not by the start's Today.
+    c.store->Today = kToday - 3;
     const int32_t h = c.house("山田");
     const int32_t other = c.house("川口");
     c.founder(h, "太郎", "初代", "先祖");
@@ -387,6 +389,9 @@ class TestBunnke : public QObject {
       f.grab().save(QString::fromUtf8(dir) + q("/bunnke.png"));
       for (int i = 0; i < 8; ++i) wheel(*f.StringGrid1, 120);
       f.grab().save(QString::fromUtf8(dir) + q("/bunnke_zoomed.png"));
+      f.Button1Click();
+      for (int i = 0; i < 3; ++i) wheel(*f.StringGrid1, -120);
+      f.grab().save(QString::fromUtf8(dir) + q("/bunnke_scrolled.png"));
     }
   }
 
