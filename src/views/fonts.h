@@ -25,3 +25,19 @@ inline QFont dialog_font(int pixels) {
 }
 
 }  // namespace duz::views
+
+namespace duz::views {
+
+// A vertical-writing face of the designs ("@" and the face's name): the face itself, then the
+// installed Mincho faces, whose upright characters suit writing top to bottom. The text is laid
+// out vertically by draw_vertical_text, so the face's own vertical form is not needed.
+inline QFont vertical_font(const QString& designed, int pixels) {
+  QFont f;
+  QString face = designed;
+  if (face.startsWith(QLatin1Char('@'))) face.remove(0, 1);
+  f.setFamilies({face, QStringLiteral("IPAMincho"), QStringLiteral("IPAPMincho")});
+  f.setPixelSize(pixels);
+  return f;
+}
+
+}  // namespace duz::views

@@ -21,9 +21,10 @@
 #include "population/startup.h"
 #include "views/fonts.h"
 #include "views/housebrowser.h"
-#include "views/shells.h"
 #include "views/stringgrid.h"
 #include "views/survivinglist.h"
+#include "views/tform2.h"
+#include "views/tform_bunnke.h"
 #include "views/tform3.h"
 #include "views/tform4.h"
 #include "views/tform5.h"
@@ -429,11 +430,11 @@ AppWindows create_windows(duz::Store& store, duz::Clock& clock, StartOptions opt
   AppWindows w;
   w.form1 = std::make_unique<TForm1>(store, clock, std::move(options));
   TForm1* owner = w.form1.get();
-  w.form2 = new TForm2(owner);
+  w.form2 = new TForm2(owner->deathRegisterOrder(), owner);
   w.form3 = new TForm3(store.dict.SurnameAvailable, owner);
   w.form4 = new TForm4(store, clock, owner);
   w.form5 = new TForm5(store.gen, owner);
-  w.bunnke = new Tform_bunnke(owner);
+  w.bunnke = new Tform_bunnke(store, clock, owner);
   owner->attach(w.form2, w.form3, w.form4, w.form5, w.bunnke);
   return w;
 }

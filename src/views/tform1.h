@@ -72,8 +72,7 @@ class TForm1 : public QMainWindow, private RunWindow {
   bool dictionariesLoaded() const { return loadResult_.ok; }
   const duz::LoadResult& loadResult() const { return loadResult_; }
   // The death register's order: 1 in order of death, 0 grouped by house.
-  std::uint8_t deathRegisterOrder() const { return deathRegisterOrder_; }
-  void setDeathRegisterOrder(std::uint8_t order) { deathRegisterOrder_ = order; }
+  std::uint8_t& deathRegisterOrder() { return deathRegisterOrder_; }
 
   // Window events.
   void FormCreate();

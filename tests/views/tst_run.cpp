@@ -21,7 +21,8 @@
 #include "population/fields.h"
 #include "population/startup.h"
 #include "population/store.h"
-#include "views/shells.h"
+#include "views/tform2.h"
+#include "views/tform_bunnke.h"
 #include "views/tform1.h"
 #include "main_ui.h"
 #include "views/houselist.h"
@@ -235,7 +236,7 @@ class TestRun : public QObject {
     // A founder count the reading rule replaces: the boxes show the values in effect afterwards.
     p.settings("0", "1800");
     const duz::BoxTexts typed = f.collectBoxTexts();
-    f.setDeathRegisterOrder(0);
+    f.deathRegisterOrder() = 0;
     ui(f).StringGrid2->setRow(3);
     QSignalSpy rowClicks(ui(f).StringGrid2, &StringGrid::cellClick);
 

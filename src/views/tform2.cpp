@@ -1,0 +1,132 @@
+#include "views/tform2.h"
+
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <array>
+
+#include "views/fonts.h"
+#include "views/vertical_text.h"
+
+namespace duz::views {
+namespace {
+
+const QString& registerFace() {
+  static const QString face = QStringLiteral("@HG行書体");
+  return face;
+}
+
+constexpr int kPanelHeight = 41;
+
+// A size in points as pixels on the 96-dots-per-inch screen the window was designed for, rounded.
+constexpr int pointsToPixels(int points) { return (points * 96 + 36) / 72; }
+
+}  // namespace
+
+TForm2::TForm2(std::uint8_t& order, QWidget* parent) : QWidget(parent, Qt::Window), order_(order) {
+  setObjectName(QStringLiteral("Form2"));
+  setWindowTitle(QStringLiteral("サンプルデータによる過去帳例"));
+  setFont(dialog_font(11));
+  resize(1014, 730);
+
+  Panel1 = new QWidget(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  auto button = [&](const char* name, const char* text, int x, int w) {
+    auto* b = new QPushButton(QString::fromUtf8(text), Panel1);
+    b->setObjectName(QString::fromUtf8(name));
+    b->setGeometry(x, 8, w, 25);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+  };
+  Button1 = button("Button1", "死亡順", 16, 75);
+  Button2 = button("Button2", "檀家分け", 99, 75);
+  ProgressBar1 = new QProgressBar(Panel1);
+  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1->setGeometry(190, 12, 200, 17);
+  ProgressBar1->hide();
+  Button3 = button("Button3", "過去帳CSV保存", 406, 100);
+  Button1->setEnabled(false);
+  Button2->setEnabled(false);
+  Label17 = new QLabel(QStringLiteral("過去帳記載人数 ="), Panel1);
+  Label17->setObjectName(QStringLiteral("Label17"));
+  Label17->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Label27 = new QLabel(QStringLiteral("0"), Panel1);
+  Label27->setObjectName(QStringLiteral("Label27"));
+  Label27->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+  StringGrid1 = new StringGrid(this);
+  StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+  StringGrid1->setColCount(1);
+  StringGrid1->setRowCount(11);
+  StringGrid1->setFixedCols(0);
+  StringGrid1->setFixedRows(0);
+  StringGrid1->setDefaultColWidth(40);
+  StringGrid1->setGridLineWidth(0);
+  StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
+  StringGrid1->setFont(vertical_font(registerFace(), 27));
+  StringGrid1->moveCurrent(0, 0);
+  StringGrid1->setDefaultDrawing(false);
+  StringGrid1->setDrawCellHook([this](QPainter& p, const QRect& rect, int col, int row, const CellState& state) {
+    StringGrid1DrawCell(p, rect, col, row, state);
+  });
+
+  connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+  connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
+
+  layoutControls();
+  FormCreate();
+}
+
+void TForm2::FormCreate() {
+  static constexpr std::array<int, 11> kRowHeights = {40, 60, 20, 40, 22, 60, 30, 260, 160, 100, 350};
+  for (int r = 0; r < static_cast<int>(kRowHeights.size()); ++r) StringGrid1->setRowHeight(r, kRowHeights[static_cast<std::size_t>(r)]);
+}
+
+void TForm2::showRegister() {
+  show();
+  raise();
+  activateWindow();
+}
+
+int TForm2::rowFontPixels(int r) { return pointsToPixels(r == 7 ? 20 : 14); }
+
+void TForm2::StringGrid1DrawCell(QPainter& p, const QRect& rect, int col, int row, const CellState& state) {
+  p.fillRect(rect, state.background);
+  QFont f = StringGrid1->font();
+  f.setPixelSize(rowFontPixels(row));
+  p.setPen(state.foreground);
+  draw_vertical_text(p, f, vertical_reference(QFontMetrics(f), rect), rect.top() + rect.height(),
+                     StringGrid1->cell(col, row));
+}
+
+void TForm2::Button1Click() {
+  if (order_ == 1) return;
+  order_ = 1;
+  StringGrid1->setFocus();
+}
+
+void TForm2::Button2Click() {
+  if (order_ == 0) return;
+  order_ = 0;
+  StringGrid1->setFocus();
+}
+
+// Saving the register needs a register to save; until one is written there is nothing to do.
+void TForm2::Button3Click() {}
+
+void TForm2::layoutControls() {
+  Panel1->setGeometry(0, 0, width(), kPanelHeight);
+  // The labels keep to the right side, but never over the buttons of a narrow window.
+  const int labels = std::max(width() - 226, Button3->geometry().right() + 9);
+  Label17->setGeometry(labels, 12, 126, 17);
+  Label27->setGeometry(labels + 130, 12, 80, 17);
+  StringGrid1->setGeometry(0, kPanelHeight, width(), height() - kPanelHeight);
+}
+
+void TForm2::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutControls();
+}
+
+}  // namespace duz::views
