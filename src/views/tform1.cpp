@@ -146,6 +146,8 @@ void TForm1::buildControls() {
   for (QPushButton* b : findChildren<QPushButton*>()) b->setCursor(Qt::PointingHandCursor);
   connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
   connect(Button6, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(bunnke_zu, &QPushButton::clicked, this, &TForm1::bunnke_zuClick);
+  connect(kakochou, &QPushButton::clicked, this, &TForm1::kakochouClick);
 }
 
 void TForm1::buildTopPanel(QWidget* central) {
@@ -163,7 +165,9 @@ void TForm1::buildTopPanel(QWidget* central) {
   Button1 = makeButton("Button1", "分家抽出", TopPanel, 75, 25);
   Button5 = makeButton("Button5", "全表示", TopPanel, 63, 25);
   Button3 = makeButton("Button3", "取込む", TopPanel, 63, 25);
-  for (QPushButton* b : {sousinn_cad, syousai, Button1, Button5, Button3}) b->setEnabled(false);
+  bunnke_zu = makeButton("bunnke_zu", "分家図", TopPanel, 63, 25);
+  kakochou = makeButton("kakochou", "過去帳", TopPanel, 63, 25);
+  for (QPushButton* b : {sousinn_cad, syousai, Button1, Button5, Button3, bunnke_zu, kakochou}) b->setEnabled(false);
   Button3->setVisible(false);
   Edit5 = makeEdit("Edit5", QStringLiteral("Edit5"), TopPanel, 64);
   Edit7 = makeEdit("Edit7", QStringLiteral("Edit7"), TopPanel, 64);
@@ -188,7 +192,8 @@ void TForm1::buildTopPanel(QWidget* central) {
   connect(ComboBox1, &QComboBox::textActivated, this, &TForm1::ComboBox1Change);
   connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, &TForm1::ComboBox1Change);
 
-  for (QWidget* w : std::initializer_list<QWidget*>{Button6, sousinn_cad, syousai, Button1, Button5, Button3}) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{Button6, sousinn_cad, syousai, Button1, Button5, Button3, bunnke_zu, kakochou}) {
     top->addWidget(w);
   }
   top->addStretch(1);
@@ -338,6 +343,15 @@ void TForm1::Button2Click() {
 
 void TForm1::ComboBox1Change() { browser_->selectHouseOfItem(ComboBox1->currentText()); }
 
+void TForm1::bunnke_zuClick() {
+  const int32_t h = browser_->selectedHouse();
+  if (bunnke_ && h > 0) bunnke_->showLineChart(h);
+}
+
+void TForm1::kakochouClick() {
+  if (form2_) form2_->showRegister();
+}
+
 void TForm1::attach(TForm2* form2, TForm3* form3, TForm4* form4, TForm5* form5, Tform_bunnke* bunnke) {
   form2_ = form2;
   form3_ = form3;
@@ -352,7 +366,7 @@ void TForm1::attach(TForm2* form2, TForm3* form3, TForm4* form4, TForm5* form5, 
 // ---- what a run needs of the window -----------------------------------------------------------
 
 std::vector<QWidget*> TForm1::stageCommands() const {
-  return {Button1, Button4, Button5, Button6, syousai, ComboBox1};
+  return {Button1, Button4, Button5, Button6, syousai, ComboBox1, bunnke_zu, kakochou};
 }
 
 QWidget* TForm1::chartCommand() const { return sousinn_cad; }

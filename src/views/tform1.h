@@ -82,6 +82,10 @@ class TForm1 : public QMainWindow, private RunWindow {
   void Button2Click();
   // A surviving house chosen or typed in the "存続家" list: its row in the house list.
   void ComboBox1Change();
+  // "分家図": the branch-house chart of the selected house's line.
+  void bunnke_zuClick();
+  // "過去帳": the death-register window.
+  void kakochouClick();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -134,6 +138,8 @@ class TForm1 : public QMainWindow, private RunWindow {
   QPushButton* Button1;
   QPushButton* Button5;
   QPushButton* Button3;
+  QPushButton* bunnke_zu;
+  QPushButton* kakochou;
   QLineEdit* Edit5;
   QLineEdit* Edit7;
   QLabel* Label8;

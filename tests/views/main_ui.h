@@ -32,6 +32,8 @@ struct MainUi {
         Button1(named<QPushButton>(f, "Button1")),
         Button5(named<QPushButton>(f, "Button5")),
         Button3(named<QPushButton>(f, "Button3")),
+        bunnke_zu(named<QPushButton>(f, "bunnke_zu")),
+        kakochou(named<QPushButton>(f, "kakochou")),
         Edit5(named<QLineEdit>(f, "Edit5")),
         Edit7(named<QLineEdit>(f, "Edit7")),
         ComboBox1(named<QComboBox>(f, "ComboBox1")),
@@ -60,6 +62,8 @@ struct MainUi {
   QPushButton* Button1;
   QPushButton* Button5;
   QPushButton* Button3;
+  QPushButton* bunnke_zu;
+  QPushButton* kakochou;
   QLineEdit* Edit5;
   QLineEdit* Edit7;
   QComboBox* ComboBox1;

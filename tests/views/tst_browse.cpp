@@ -22,6 +22,8 @@
 #include "views/houselist.h"
 #include "views/membergrid.h"
 #include "views/tform1.h"
+#include "views/tform2.h"
+#include "views/tform_bunnke.h"
 #include "views/tform3.h"
 #include "views/tform4.h"
 
@@ -467,6 +469,31 @@ class TestBrowse : public QObject {
     ui(b.f()).Edit1->setText(QStringLiteral("1"));
     QTest::mouseClick(ui(b.f()).Button6, Qt::LeftButton);
     QVERIFY(!rec.isVisible());
+  }
+
+  // "分家図" charts the line of the house in column 0 of the current row, also in a branch
+  // listing; "過去帳" opens the register.
+  void chartAndRegisterCommands() {
+    Browsed b;
+    const int32_t selected = b.branchHouse();
+    QVERIFY2(selected > 0, "no branch house of a branch house in the sample");
+    int32_t root = selected;
+    while (b.house(root).main_house > 0) root = b.house(root).main_house;
+    Tform_bunnke& chart = *b.w.bunnke;
+    QVERIFY(ui(b.f()).bunnke_zu->isEnabled());
+    b.list().setRow(selected);
+    QTest::mouseClick(ui(b.f()).Button1, Qt::LeftButton);
+    QVERIFY(b.list().row() != selected);
+    QTest::mouseClick(ui(b.f()).bunnke_zu, Qt::LeftButton);
+    QVERIFY(chart.isVisible());
+    QCOMPARE(chart.RowBase, b.house(root).branch_depth);
+    QVERIFY(chart.MaxDepth >= b.house(selected).branch_depth);
+    QVERIFY(chart.StringGrid1->colCount() > 2);
+
+    TForm2& reg = *b.w.form2;
+    QVERIFY(!reg.isVisible());
+    QTest::mouseClick(ui(b.f()).kakochou, Qt::LeftButton);
+    QVERIFY(reg.isVisible());
   }
 
   void personDetailOfABlock() {

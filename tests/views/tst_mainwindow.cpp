@@ -105,6 +105,8 @@ class TestMainWindow : public QObject {
         {"Button1", "分家抽出", false, false},
         {"Button5", "全表示", false, false},
         {"Button3", "取込む", false, true},
+        {"bunnke_zu", "分家図", false, false},
+        {"kakochou", "過去帳", false, false},
         {"Button4", "詳細設定", true, false},
         {"Edit5", "Edit5", true, false},
         {"Edit7", "Edit7", true, false},

@@ -137,7 +137,10 @@ Reference referenceRun(const duz::Store& like, duz::BoxTexts boxes, std::map<int
 }
 
 // The main window's commands that a stage turns off and its end turns on again.
-QList<QWidget*> stageCommands(TForm1& f) { return {ui(f).Button1, ui(f).Button4, ui(f).Button5, ui(f).Button6, ui(f).syousai, ui(f).ComboBox1}; }
+QList<QWidget*> stageCommands(TForm1& f) {
+  return {ui(f).Button1, ui(f).Button4,   ui(f).Button5,   ui(f).Button6,
+          ui(f).syousai, ui(f).ComboBox1, ui(f).bunnke_zu, ui(f).kakochou};
+}
 
 // What the main window looks like while a branch stage goes on, seen from inside it.
 struct BusyView {
