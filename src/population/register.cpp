@@ -1,0 +1,163 @@
+#include "population/register.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/sjis.h"
+#include "population/era.h"
+
+namespace duz {
+namespace {
+
+const std::string& repeat_name() {
+  static const std::string t = sj("々");
+  return t;
+}
+const std::string& heir_remark() {
+  static const std::string t = sj("跡取り");
+  return t;
+}
+
+constexpr MemorialKind kMemorials[] = {
+    {1, "一周忌"},     {2, "三回忌"},     {6, "七回忌"},     {12, "十三回忌"}, {16, "十七回忌"},
+    {22, "二十三回忌"}, {26, "二十七回忌"}, {32, "三十三回忌"}, {49, "五十回忌"},
+};
+
+// What an order compares, gathered once so that sorting millions of persons reads no records.
+struct Key {
+  TDateTime death;
+  int32_t house;
+  int32_t person;
+};
+
+void sort_keys(std::vector<Key>& keys, RegisterOrder order) {
+  if (order == RegisterOrder::by_death) {
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+      return a.death != b.death ? a.death < b.death : a.person < b.person;
+    });
+  } else {
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+      if (a.house != b.house) return a.house < b.house;
+      return a.death != b.death ? a.death < b.death : a.person < b.person;
+    });
+  }
+}
+
+Key key_of(const Store& s, int32_t p) {
+  const TDateRec2& r = s.Persons[p];
+  return {r.death, r.house, p};
+}
+
+const TDateRec* house_of(const Store& s, int32_t h) {
+  return h >= 1 && h <= s.HouseCount ? &s.Houses[static_cast<std::size_t>(h)] : nullptr;
+}
+
+}  // namespace
+
+bool in_register(const Store& s, int32_t p) {
+  const TDateRec2& r = s.Persons[p];
+  if (!(r.death <= s.Today)) return false;
+  if (r.name.view() == repeat_name() || r.remark.view() == heir_remark()) return false;
+  if (r.went_to > 0) return false;
+  return r.house == r.home_house;
+}
+
+std::vector<int32_t> death_register(const Store& s, RegisterOrder order) {
+  std::vector<Key> keys;
+  for (int32_t p = 1; p < s.PersonCount; ++p) {
+    if (in_register(s, p)) keys.push_back(key_of(s, p));
+  }
+  sort_keys(keys, order);
+  std::vector<int32_t> persons(keys.size());
+  std::transform(keys.begin(), keys.end(), persons.begin(), [](const Key& k) { return k.person; });
+  return persons;
+}
+
+void sort_register(const Store& s, std::vector<int32_t>& persons, RegisterOrder order) {
+  std::vector<Key> keys(persons.size());
+  std::transform(persons.begin(), persons.end(), keys.begin(), [&](int32_t p) { return key_of(s, p); });
+  sort_keys(keys, order);
+  std::transform(keys.begin(), keys.end(), persons.begin(), [](const Key& k) { return k.person; });
+}
+
+std::string house_label(const Store& s, int32_t h) {
+  static const std::string ie = sj("家");
+  const TDateRec* house = house_of(s, h);
+  if (house == nullptr) return {};
+  std::string t(house->surname.view());
+  if (house->name_holder >= 1 && house->name_holder < s.PersonCount) t += s.Persons[house->name_holder].name.view();
+  return t += ie;
+}
+
+std::span<const MemorialKind> memorial_kinds() { return kMemorials; }
+
+std::vector<Memorial> memorials_of_year(const Store& s, std::span<const int32_t> persons, int32_t y) {
+  std::vector<Memorial> out;
+  for (const int32_t p : persons) {
+    const Ymd d = decode_date(s.Persons[p].death);
+    for (std::size_t k = 0; k < std::size(kMemorials); ++k) {
+      if (d.year + kMemorials[k].years_after != y) continue;
+      const TDateTime date = encode_date(y, d.month, std::min(d.day, days_in_month(y, d.month)));
+      out.push_back({date, p, static_cast<int32_t>(k)});
+    }
+  }
+  std::sort(out.begin(), out.end(), [](const Memorial& a, const Memorial& b) {
+    return a.date != b.date ? a.date < b.date : a.person < b.person;
+  });
+  return out;
+}
+
+WriteResult write_register_csv(const Store& s, std::span<const int32_t> persons, const std::filesystem::path& file) {
+  CsvWriter csv(file);
+  csv.header("house,house_label,person,name,sex,kaimyou,death,death_wareki,death_age,relation,remark", true);
+  for (std::size_t i = 0; i < persons.size() && csv.ok(); ++i) {
+    const int32_t p = persons[i];
+    const TDateRec2& r = s.Persons[p];
+    csv.integer(r.house);
+    csv.text(house_label(s, r.house));
+    csv.integer(p);
+    csv.text(r.name.view());
+    csv.text(sex_text(r.sex));
+    csv.text(r.kaimyou.view());
+    csv.date(r.death);
+    csv.text(wareki_date(s.dict, r.death));
+    csv.integer(r.death_age);
+    csv.text(r.relation.view());
+    csv.text(r.remark.view());
+    csv.end_row();
+  }
+  return csv.commit();
+}
+
+WriteResult write_memorial_csv(const Store& s, std::span<const Memorial> memorials, std::string_view address1,
+                               const std::filesystem::path& file) {
+  static const auto names = [] {
+    std::array<std::string, std::size(kMemorials)> n;
+    for (std::size_t k = 0; k < n.size(); ++k) n[k] = sj(kMemorials[k].name);
+    return n;
+  }();
+  CsvWriter csv(file);
+  csv.header("date,memorial,house,house_label,address,phone,person,name,kaimyou,death", true);
+  std::string address;
+  for (std::size_t i = 0; i < memorials.size() && csv.ok(); ++i) {
+    const Memorial& m = memorials[i];
+    const TDateRec2& r = s.Persons[m.person];
+    const TDateRec* h = house_of(s, r.house);
+    csv.date(m.date);
+    csv.text(names[static_cast<std::size_t>(m.kind)]);
+    csv.integer(r.house);
+    csv.text(house_label(s, r.house));
+    address.assign(address1);
+    if (h != nullptr) address += h->address2.view();
+    csv.text(address);
+    csv.text(h != nullptr ? h->phone.view() : std::string_view());
+    csv.integer(m.person);
+    csv.text(r.name.view());
+    csv.text(r.kaimyou.view());
+    csv.date(r.death);
+    csv.end_row();
+  }
+  return csv.commit();
+}
+
+}  // namespace duz
