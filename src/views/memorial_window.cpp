@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/sjis.h"
+#include "population/era.h"
 #include "views/fonts.h"
 
 namespace duz::views {
@@ -86,10 +87,11 @@ MemorialWindow::MemorialWindow(const duz::Store& store, const RegisterModel& reg
   setObjectName(QStringLiteral("MemorialWindow"));
   setWindowTitle(QStringLiteral("年忌法要"));
   setFont(gothic_font(12));
-  resize(1000, 600);
+  resize(1180, 640);
 
   auto* top = new QHBoxLayout;
-  auto* yearCaption = new QLabel(QStringLiteral("年"), this);
+  YearCaption = new QLabel(this);
+  YearCaption->setObjectName(QStringLiteral("YearCaption"));
   YearBox = new QSpinBox(this);
   YearBox->setObjectName(QStringLiteral("YearBox"));
   YearBox->setRange(1, 9999);
@@ -100,7 +102,7 @@ MemorialWindow::MemorialWindow(const duz::Store& store, const RegisterModel& reg
   SaveButton = new QPushButton(QStringLiteral("年忌法要CSV保存"), this);
   SaveButton->setObjectName(QStringLiteral("SaveButton"));
   top->addWidget(YearBox);
-  top->addWidget(yearCaption);
+  top->addWidget(YearCaption);
   top->addSpacing(16);
   top->addWidget(CountLabel);
   top->addStretch(1);
@@ -137,6 +139,8 @@ void MemorialWindow::setYear(int y) {
 
 void MemorialWindow::refresh() {
   model_->setMemorials(duz::memorials_of_year(store_, register_.persons(), year()));
+  const duz::EraYear era = duz::era_of_year(store_.dict, year());
+  YearCaption->setText(era.found ? QStringLiteral("年（%1%2年）").arg(q(era.name)).arg(era.year) : QStringLiteral("年"));
   CountLabel->setText(QStringLiteral("法要件数 = %1").arg(model_->rowCount()));
 }
 

@@ -60,6 +60,7 @@ class MemorialWindow final : public QWidget {
   const MemorialModel& model() const { return *model_; }
 
   QSpinBox* YearBox;
+  QLabel* YearCaption;  // the year in the Japanese era beside the chooser
   QTableView* Grid;
   QLabel* CountLabel;
   QPushButton* SaveButton;

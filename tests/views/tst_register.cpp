@@ -160,6 +160,7 @@ class RegisterTest : public QObject {
     FakeDesktop desk;
     MemorialWindow w(*store_, m, [] { return QStringLiteral("東京都中野区"); }, desk.hooks());
     QCOMPARE(w.year(), 2026);
+    QCOMPARE(w.YearCaption->text(), QStringLiteral("年（令和8年）"));
     const std::vector<duz::Memorial> expected = duz::memorials_of_year(*store_, m.persons(), 2026);
     QVERIFY(expected.size() > 10);
     QCOMPARE(w.model().rowCount(), static_cast<int>(expected.size()));
