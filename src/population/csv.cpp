@@ -334,6 +334,7 @@ void CsvWriter::text(std::string_view sjis) {
   f.text = sjis;
   impl_->file.cell(FieldKind::text, f);
 }
+void CsvWriter::value(FieldKind kind, const FieldValue& v) { impl_->file.cell(kind, v); }
 void CsvWriter::end_row() { impl_->file.end_row(); }
 bool CsvWriter::ok() const { return impl_->file.ok(); }
 

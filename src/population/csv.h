@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "population/fields.h"
 #include "population/store.h"
 
 namespace duz {
@@ -44,6 +45,7 @@ class CsvWriter {
   void integer(int64_t v);
   void date(TDateTime t);
   void text(std::string_view sjis);  // a Shift-JIS text, converted
+  void value(FieldKind kind, const FieldValue& v);  // a field as read through its field table
   void end_row();
   bool ok() const;  // false once anything failed; later cells are then dropped
   WriteResult commit();
