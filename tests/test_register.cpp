@@ -146,6 +146,14 @@ TEST_F(Register, EraDates) {
   s->dict.EraNames[69] = sj("新元");
   s->dict.EraStartYears[69] = 2020;
   EXPECT_EQ(u(wareki_date(s->dict, ymd(2021, 4, 5))), "令和3年4月5日");
+
+  // An entry the file left empty has first year 0: the search stops there, with no name.
+  s->dict.EraNames[68].clear();
+  s->dict.EraStartYears[68] = 0;
+  const EraYear e = era_of_year(s->dict, 2021);
+  EXPECT_TRUE(e.found);
+  EXPECT_EQ(e.name, "");
+  EXPECT_EQ(e.year, 2022);
 }
 
 struct Expected {
