@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,10 @@ TEST_F(BatchTool, BadOptionsExitWithStatus2AndOneLine) {
       {"--chart", "1"},
       {"--chart", "0", "chart.txt"},
       {"--out"},
+      {"--register"},
+      {"--memorial", "2026"},
+      {"--memorial", "this-year", "m.csv"},
+      {"--memorial", "0", "m.csv"},
   };
   for (const auto& args : bad) {
     const Result r = run(args);
@@ -297,4 +302,48 @@ TEST_F(BatchTool, YearsStayWithinFourDigits) {
       EXPECT_LE(P[i][6], P[i][8]) << i;
     }
   }
+}
+
+TEST_F(BatchTool, RegisterAndMemorialFiles) {
+  const fs::path reg = dir_ / "register.csv", mem = dir_ / "memorial.csv";
+  const std::vector<std::string> args = {"--seed", "1", "--today", "2026-12-30", "--set", "FounderHouseCount=10",
+                                         "--register", reg.string(), "--memorial", "2026", mem.string()};
+  const Result r = run(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string reg_text = read_all(reg), mem_text = read_all(mem);
+  ASSERT_EQ(reg_text.rfind(bom, 0), 0u);
+  ASSERT_EQ(mem_text.rfind(bom, 0), 0u);
+  const auto R = parse_csv(reg_text.substr(bom.size()));
+  const auto M = parse_csv(mem_text.substr(bom.size()));
+  ASSERT_GT(R.size(), 50u);
+  EXPECT_EQ(R[0], (std::vector<std::string>{"house", "house_label", "person", "name", "sex", "kaimyou", "death",
+                                            "death_wareki", "death_age", "relation", "remark"}));
+  EXPECT_EQ(M[0], (std::vector<std::string>{"date", "memorial", "house", "house_label", "address", "phone",
+                                            "person", "name", "kaimyou", "death"}));
+  std::set<std::string> registered;
+  for (std::size_t i = 1; i < R.size(); ++i) {
+    ASSERT_EQ(R[i].size(), 11u);
+    EXPECT_LE(R[i][6], "2026-12-30");
+    if (i > 1) {
+      EXPECT_LE(R[i - 1][6], R[i][6]) << "death order at row " << i;
+    }
+    registered.insert(R[i][2]);
+  }
+  ASSERT_GT(M.size(), 1u);
+  for (std::size_t i = 1; i < M.size(); ++i) {
+    ASSERT_EQ(M[i].size(), 10u);
+    EXPECT_EQ(M[i][0].substr(0, 5), "2026-");
+    EXPECT_EQ(M[i][4].rfind("東京都中野区", 0), 0u) << M[i][4];
+    EXPECT_TRUE(registered.count(M[i][6])) << "person " << M[i][6];
+  }
+  // The same options give the same files.
+  ASSERT_EQ(run(args).status, 0);
+  EXPECT_EQ(read_all(reg), reg_text);
+  EXPECT_EQ(read_all(mem), mem_text);
+
+  const Result bad = run({"--seed", "1", "--today", "2026-12-30", "--register", (dir_ / "no" / "r.csv").string()});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("r.csv"), std::string::npos) << bad.err;
+  EXPECT_FALSE(fs::exists(dir_ / "no"));
 }

@@ -2,7 +2,7 @@
 // prints a one-line JSON summary.
 //
 //   duzavuru-batch [--seed N] [--today YYYY-MM-DD] [--dict DIR] [--set NAME=TEXT]... [--out DIR]
-//                  [--chart HOUSE FILE]
+//                  [--chart HOUSE FILE] [--register FILE] [--memorial YEAR FILE]
 
 #include <cerrno>
 #include <charconv>
@@ -26,6 +26,7 @@
 #include "population/dictionaries.h"
 #include "population/limits.h"
 #include "generation/host.h"
+#include "population/register.h"
 #include "population/settings.h"
 #include "population/startup.h"
 #include "population/store.h"
@@ -42,7 +43,7 @@ constexpr std::size_t kShownChars = 40;
 
 constexpr const char* kUsage =
     "usage: duzavuru-batch [--seed N] [--today YYYY-MM-DD] [--dict DIR] [--set NAME=TEXT]... [--out DIR] "
-    "[--chart HOUSE FILE]";
+    "[--chart HOUSE FILE] [--register FILE] [--memorial YEAR FILE]";
 
 struct Options {
   std::optional<uint64_t> seed;
@@ -51,6 +52,8 @@ struct Options {
   std::vector<std::pair<Box, std::string>> sets;
   std::optional<fs::path> out;
   std::optional<std::pair<int32_t, fs::path>> chart;
+  std::optional<fs::path> register_file;
+  std::optional<std::pair<int32_t, fs::path>> memorial;
   bool help = false;
 };
 
@@ -108,6 +111,16 @@ Options parse_options(int argc, char** argv) {
       }
       if (file.empty()) throw BadOption{"--chart: empty file name"};
       o.chart.emplace(static_cast<int32_t>(*h), fs::path(file));
+    } else if (a == "--register") {
+      o.register_file = fs::path(value(i, a));
+      if (o.register_file->empty()) throw BadOption{"--register: empty file name"};
+    } else if (a == "--memorial") {
+      const std::string year = value(i, a);
+      const std::string file = value(i, a);
+      const std::optional<uint64_t> y = parse_u64(year);
+      if (!y || *y < 1 || *y > 9999) throw BadOption{"--memorial: not a year: " + year};
+      if (file.empty()) throw BadOption{"--memorial: empty file name"};
+      o.memorial.emplace(static_cast<int32_t>(*y), fs::path(file));
     } else {
       throw BadOption{"unknown option: " + shown(a, kShownChars)};
     }
@@ -160,6 +173,22 @@ int run(const Options& o) {
 
   if (o.out) {
     const WriteResult written = write_sample_csv(*store, *o.out);
+    if (!written.ok) {
+      std::cerr << "duzavuru-batch: " << written.message << "\n";
+      return kFailed;
+    }
+  }
+
+  if (o.register_file || o.memorial) {
+    const std::vector<int32_t> persons = death_register(*store, RegisterOrder::by_death);
+    WriteResult written;
+    if (o.register_file) written = write_register_csv(*store, persons, *o.register_file);
+    if (written.ok && o.memorial) {
+      // The main window's first address line as it starts; the batch tool has no such box.
+      const std::string address1 = sj("東京都中野区");
+      const auto& [year, file] = *o.memorial;
+      written = write_memorial_csv(*store, memorials_of_year(*store, persons, year), address1, file);
+    }
     if (!written.ok) {
       std::cerr << "duzavuru-batch: " << written.message << "\n";
       return kFailed;

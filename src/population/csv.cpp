@@ -128,6 +128,20 @@ class CsvFile {
     buf_ += "\r\n";
   }
 
+  // One cell of a row of the caller's own columns.
+  void cell(FieldKind kind, const FieldValue& v) {
+    switch (kind) {
+      case FieldKind::integer: integer(v.integer); break;
+      case FieldKind::date: date(v.date); break;
+      case FieldKind::text: text(v.text); break;
+    }
+  }
+  void end_row() {
+    buf_ += "\r\n";
+    first_ = true;
+    if (buf_.size() >= kFlushAt) flush();
+  }
+
   template <class Record>
   void record(int32_t index, std::span<const Field<Record>> fields, const Record& r) {
     integer(index);
@@ -286,6 +300,48 @@ WriteResult write_sample_csv(const Store& s, const fs::path& dir) {
   if (!persons.ok()) return {false, persons.error()};
   houses.put_in_place();
   if (!houses.ok()) return {false, houses.error()};
+  return {};
+}
+
+struct CsvWriter::Impl {
+  Impl(const fs::path& dir, const std::string& name) : file(dir, name.c_str(), texts) {}
+  Utf8Texts texts;
+  CsvFile file;
+};
+
+CsvWriter::CsvWriter(const fs::path& file) {
+  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  impl_ = std::make_unique<Impl>(dir, file.filename().string());
+}
+CsvWriter::~CsvWriter() = default;
+
+void CsvWriter::header(std::string_view names, bool byte_order_mark) {
+  if (byte_order_mark) impl_->file.header(std::string("\xEF\xBB\xBF").append(names));
+  else impl_->file.header(names);
+}
+void CsvWriter::integer(int64_t v) {
+  FieldValue f;
+  f.integer = v;
+  impl_->file.cell(FieldKind::integer, f);
+}
+void CsvWriter::date(TDateTime t) {
+  FieldValue f;
+  f.date = t;
+  impl_->file.cell(FieldKind::date, f);
+}
+void CsvWriter::text(std::string_view sjis) {
+  FieldValue f;
+  f.text = sjis;
+  impl_->file.cell(FieldKind::text, f);
+}
+void CsvWriter::value(FieldKind kind, const FieldValue& v) { impl_->file.cell(kind, v); }
+void CsvWriter::end_row() { impl_->file.end_row(); }
+bool CsvWriter::ok() const { return impl_->file.ok(); }
+
+WriteResult CsvWriter::commit() {
+  impl_->file.finish();
+  impl_->file.put_in_place();
+  if (!impl_->file.ok()) return {false, impl_->file.error()};
   return {};
 }
 

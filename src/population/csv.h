@@ -3,9 +3,13 @@
 // after every record.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 
+#include "population/fields.h"
 #include "population/store.h"
 
 namespace duz {
@@ -24,5 +28,31 @@ WriteResult write_sample_csv(const Store& s, const std::filesystem::path& dir);
 // The header rows, for readers of the files.
 std::string persons_csv_header();
 std::string houses_csv_header();
+
+// One file of rows of the caller's own columns, written as the sample's files are: UTF-8, RFC 4180
+// quoting, CR LF after every row, dates as YYYY-MM-DD, under a temporary name beside `file` until
+// commit() renames it into place. A writer destroyed before commit() removes its temporary, so a
+// failure leaves whatever `file` was before and nothing else.
+class CsvWriter {
+ public:
+  explicit CsvWriter(const std::filesystem::path& file);
+  ~CsvWriter();
+  CsvWriter(const CsvWriter&) = delete;
+  CsvWriter& operator=(const CsvWriter&) = delete;
+
+  // The header row as given (UTF-8), after a byte-order mark when asked.
+  void header(std::string_view names, bool byte_order_mark);
+  void integer(int64_t v);
+  void date(TDateTime t);
+  void text(std::string_view sjis);  // a Shift-JIS text, converted
+  void value(FieldKind kind, const FieldValue& v);  // a field as read through its field table
+  void end_row();
+  bool ok() const;  // false once anything failed; later cells are then dropped
+  WriteResult commit();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace duz

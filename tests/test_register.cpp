@@ -1,0 +1,258 @@
+// The death register and the memorial services of a year: who is entered, both orders, era dates,
+// the nine memorials, and the two CSV files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <tuple>
+
+#include "gen_fixture.h"
+#include "generation/run.h"
+#include "population/era.h"
+#include "population/register.h"
+
+namespace fs = std::filesystem;
+using namespace duz;
+using namespace duz::test;
+
+namespace {
+
+TDateTime ymd(int32_t y, int32_t m, int32_t d) { return encode_date(y, m, d); }
+
+struct Person {
+  int32_t house;
+  int32_t home_house;
+  const char* name;
+  Sex sex;
+  const char* relation;
+  const char* remark;
+  TDateTime death;
+  int32_t death_age = 0;
+  const char* kaimyou = "";
+  int32_t went_to = 0;
+};
+
+// A hand-made sample of three houses: house 3 is a branch of house 1.
+class Register : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s = make_store(1000, 20);
+    house(1, "山田", 4, "本町1丁目2番地", "012-345-6789");
+    house(2, "鈴木", 5, "北町3番地", "012-000-1111");
+    house(3, "山田", 9, "南町5番地", "012-222-3333");
+    const TDateTime today = s->Today;
+    add({1, 1, "太郎", Sex::male, "初代", "先祖", ymd(1950, 3, 10), 70, "浄覚信士"});             // 1
+    add({1, 1, "花子", Sex::female, "初代の妻", "先祖", ymd(1960, 2, 29), 75, "妙花信女"});       // 2
+    add({1, 1, "一郎", Sex::male, "太郎の長男", "跡取り", ymd(1990, 5, 1), 66, "釈一"});          // 3 heir, left out
+    add({1, 1, "一郎", Sex::male, "二代目", "太郎の長男", ymd(1990, 5, 1), 66, "釈一"});          // 4 his head record
+    add({2, 2, "次郎", Sex::male, "初代", "先祖", today, 80, "釈次"});                           // 5 dies on Today
+    add({2, 2, "梅", Sex::female, "初代の妻", "先祖", today + 1, 78, "釈梅(生前)"});             // 6 a day later
+    add({2, 2, "々", Sex::male, "初代", "2番目の妻「松」を娶る", today, 80, "釈次"});            // 7 repeat record
+    add({3, 1, "三郎", Sex::male, "太郎の三男", "分家", ymd(2000, 1, 7), 60, "釈三"});           // 8 moved founder
+    add({3, 3, "三郎", Sex::male, "初代", "太郎の三男", ymd(2000, 1, 7), 60, "釈三"});           // 9 branch's first
+    add({1, 1, "松", Sex::female, "一郎の長女", "(2)鈴木次郎家の次郎の2番目の妻となる", ymd(2010, 8, 15), 55,
+         "妙松", 2});                                                                            // 10 natal record
+    add({2, 2, "松", Sex::female, "次郎の2番目の妻", "(1)山田一郎家の一郎の長女で嫁に来た", ymd(2010, 8, 15), 55,
+         "妙松"});                                                                               // 11 the bride
+    add({1, 1, "竹", Sex::female, "一郎の次女", "早世,\"幼\"", ymd(1989, 1, 7), 5, "童女"});     // 12
+    add({1, 1, "桃", Sex::female, "一郎の三女", "家族", ymd(2060, 1, 1), 70, "生前"});           // 13 alive
+    add({2, 2, "菊", Sex::female, "次郎の長女", "奉公に出る", ymd(1990, 5, 1), 30, "妙菊"});     // 14
+  }
+
+  void house(int32_t h, const char* surname, int32_t holder, const char* address2, const char* phone) {
+    TDateRec& r = s->Houses[static_cast<std::size_t>(h)];
+    r.surname = sj(surname);
+    r.name_holder = holder;
+    r.address2 = sj(address2);
+    r.phone = sj(phone);
+    s->HouseCount = std::max(s->HouseCount, h);
+  }
+
+  void add(const Person& p) {
+    TDateRec2& r = s->Persons[s->PersonCount++];
+    r.house = p.house;
+    r.home_house = p.home_house;
+    r.name = sj(p.name);
+    r.sex = p.sex;
+    r.relation = sj(p.relation);
+    r.remark = sj(p.remark);
+    r.death = p.death;
+    r.death_age = p.death_age;
+    r.kaimyou = sj(p.kaimyou);
+    r.went_to = p.went_to;
+  }
+
+  std::unique_ptr<Store> s;
+};
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/duz-register-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(dir_); }
+  const fs::path& path() const { return dir_; }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  fs::path dir_;
+};
+
+TEST_F(Register, EntersEachDeadPersonOnceInBothOrders) {
+  EXPECT_EQ(death_register(*s, RegisterOrder::by_death), (std::vector<int32_t>{1, 2, 12, 4, 14, 9, 11, 5}));
+  EXPECT_EQ(death_register(*s, RegisterOrder::by_house), (std::vector<int32_t>{1, 2, 12, 4, 14, 11, 5, 9}));
+
+  std::vector<int32_t> persons = death_register(*s, RegisterOrder::by_house);
+  sort_register(*s, persons, RegisterOrder::by_death);
+  EXPECT_EQ(persons, death_register(*s, RegisterOrder::by_death));
+}
+
+TEST_F(Register, HouseLabelNamesTheCurrentHead) {
+  EXPECT_EQ(u(house_label(*s, 1)), "山田一郎家");
+  EXPECT_EQ(u(house_label(*s, 3)), "山田三郎家");
+  EXPECT_EQ(house_label(*s, 4), "");  // not in use
+}
+
+TEST_F(Register, EraDates) {
+  struct Case {
+    TDateTime date;
+    const char* text;
+  };
+  const Case cases[] = {
+      {ymd(1988, 12, 31), "昭和63年12月31日"},
+      {ymd(1989, 1, 7), "平成1年1月7日"},  // the table knows first years only
+      {ymd(2018, 12, 31), "平成30年12月31日"},
+      {ymd(2019, 1, 1), "令和1年1月1日"},
+      {ymd(2021, 4, 5), "令和3年4月5日"},
+      {ymd(1390, 6, 1), "明徳1年6月1日"},  // the table's first era
+      {ymd(1389, 12, 31), "不明"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(u(wareki_date(s->dict, c.date)), c.text) << iso_date(c.date);
+
+  // Only the first 68 entries count, whatever the file holds beyond them.
+  s->dict.EraNames[69] = sj("新元");
+  s->dict.EraStartYears[69] = 2020;
+  EXPECT_EQ(u(wareki_date(s->dict, ymd(2021, 4, 5))), "令和3年4月5日");
+
+  // An entry the file left empty has first year 0: the search stops there, with no name.
+  s->dict.EraNames[68].clear();
+  s->dict.EraStartYears[68] = 0;
+  const EraYear e = era_of_year(s->dict, 2021);
+  EXPECT_TRUE(e.found);
+  EXPECT_EQ(e.name, "");
+  EXPECT_EQ(e.year, 2022);
+}
+
+struct Expected {
+  TDateTime date;
+  int32_t person;
+  const char* memorial;
+};
+
+void expect_memorials(const std::vector<Memorial>& got, const std::vector<Expected>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(iso_date(got[i].date), iso_date(want[i].date)) << i;
+    EXPECT_EQ(got[i].person, want[i].person) << i;
+    EXPECT_EQ(memorial_kinds()[static_cast<std::size_t>(got[i].kind)].name, want[i].memorial) << i;
+  }
+}
+
+TEST(Memorials, TheNineServicesOfAYearByDateThenPerson) {
+  auto s = make_store(100, 5);
+  const TDateTime deaths[] = {
+      ymd(2021, 6, 1),  ymd(2020, 12, 31), ymd(2016, 2, 29), ymd(2010, 3, 1), ymd(2006, 1, 15), ymd(2000, 1, 15),
+      ymd(1996, 7, 7),  ymd(1990, 5, 1),   ymd(1973, 9, 9),  ymd(2022, 3, 3), ymd(2019, 1, 1),  ymd(1972, 9, 9),
+  };
+  std::vector<int32_t> persons;
+  for (const TDateTime d : deaths) {
+    s->Persons[s->PersonCount].death = d;
+    persons.push_back(s->PersonCount++);
+  }
+  std::reverse(persons.begin(), persons.end());  // the order given does not matter
+
+  expect_memorials(memorials_of_year(*s, persons, 2022), {
+                                                             {ymd(2022, 1, 15), 5, "十七回忌"},
+                                                             {ymd(2022, 1, 15), 6, "二十三回忌"},
+                                                             {ymd(2022, 2, 28), 3, "七回忌"},
+                                                             {ymd(2022, 3, 1), 4, "十三回忌"},
+                                                             {ymd(2022, 5, 1), 8, "三十三回忌"},
+                                                             {ymd(2022, 6, 1), 1, "一周忌"},
+                                                             {ymd(2022, 7, 7), 7, "二十七回忌"},
+                                                             {ymd(2022, 9, 9), 9, "五十回忌"},
+                                                             {ymd(2022, 12, 31), 2, "三回忌"},
+                                                         });
+  // 29 February stays in a leap year.
+  expect_memorials(memorials_of_year(*s, persons, 2048),
+                   {{ymd(2048, 2, 29), 3, "三十三回忌"}, {ymd(2048, 3, 3), 10, "二十七回忌"}});
+  expect_memorials(memorials_of_year(*s, persons, 1900), {});
+}
+
+TEST_F(Register, CsvFilesByteForByte) {
+  TempDir dir;
+  const std::vector<int32_t> persons = death_register(*s, RegisterOrder::by_death);
+  const WriteResult reg = write_register_csv(*s, persons, dir.path() / "register.csv");
+  ASSERT_TRUE(reg.ok) << reg.message;
+  EXPECT_EQ(read_all(dir.path() / "register.csv"), read_all(fs::path(DUZ_FIXTURES) / "register.csv"));
+
+  const WriteResult mem =
+      write_memorial_csv(*s, memorials_of_year(*s, persons, 2022), sj("東京都中野区"), dir.path() / "memorial.csv");
+  ASSERT_TRUE(mem.ok) << mem.message;
+  EXPECT_EQ(read_all(dir.path() / "memorial.csv"), read_all(fs::path(DUZ_FIXTURES) / "memorial.csv"));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"memorial.csv", "register.csv"}));
+}
+
+TEST_F(Register, AFailedWriteLeavesNothingBehind) {
+  TempDir dir;
+  const std::vector<int32_t> persons = death_register(*s, RegisterOrder::by_death);
+
+  // The rename fails when the name is taken by a folder: the written temporary must go.
+  fs::create_directory(dir.path() / "taken.csv");
+  const WriteResult taken = write_register_csv(*s, persons, dir.path() / "taken.csv");
+  EXPECT_FALSE(taken.ok);
+  EXPECT_NE(taken.message.find("taken.csv"), std::string::npos) << taken.message;
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"taken.csv"}));
+  EXPECT_TRUE(fs::is_empty(dir.path() / "taken.csv"));
+
+  const WriteResult missing = write_memorial_csv(*s, {}, "", dir.path() / "no" / "memorial.csv");
+  EXPECT_FALSE(missing.ok);
+  EXPECT_NE(missing.message.find("memorial.csv"), std::string::npos) << missing.message;
+
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"taken.csv"}));
+}
+
+// On a generated sample no person is entered twice: two entered records with the same sex, birth,
+// death and given name would be one person seen from two houses or blocks.
+TEST(RegisterOfASample, NoPersonTwice) {
+  auto s = make_store(600'000, 5'000);
+  BoxTexts boxes = boxes_with(*s, {{Box::FounderHouseCount, "40"}, {Box::StartYear, "1700"}});
+  FixedClock clock(s->Today, 5);
+  RunHost host;
+  create_sample(*s, host, boxes, clock);
+
+  const std::vector<int32_t> persons = death_register(*s, RegisterOrder::by_death);
+  std::set<std::tuple<Sex, TDateTime, TDateTime, std::string>> seen;
+  int32_t natal_matched = 0;
+  for (const int32_t p : persons) {
+    const TDateRec2& r = s->Persons[p];
+    ASSERT_LE(r.death, s->Today);
+    EXPECT_TRUE(seen.emplace(r.sex, r.birth, r.death, r.name.str()).second) << "person " << p;
+    if (r.natal_person > 0) ++natal_matched;
+  }
+  EXPECT_GT(natal_matched, 100);
+}
+
+}  // namespace
