@@ -59,6 +59,7 @@ class Register : public ::testing::Test {
     add({1, 1, "竹", Sex::female, "一郎の次女", "早世,\"幼\"", ymd(1989, 1, 7), 5, "童女"});     // 12
     add({1, 1, "桃", Sex::female, "一郎の三女", "家族", ymd(2060, 1, 1), 70, "生前"});           // 13 alive
     add({2, 2, "菊", Sex::female, "次郎の長女", "奉公に出る", ymd(1990, 5, 1), 30, "妙菊"});     // 14
+    add({2, 2, "桜", Sex::female, "次郎の妻", "離別", ymd(1995, 3, 3), 40, ""});                 // 15 divorced
   }
 
   void house(int32_t h, const char* surname, int32_t holder, const char* address2, const char* phone) {

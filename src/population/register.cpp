@@ -15,6 +15,10 @@ const std::string& repeat_name() {
   static const std::string t = sj("々");
   return t;
 }
+const std::string& divorced_remark() {
+  static const std::string t = sj("離別");
+  return t;
+}
 const std::string& heir_remark() {
   static const std::string t = sj("跡取り");
   return t;
@@ -60,6 +64,8 @@ bool in_register(const Store& s, int32_t p) {
   const TDateRec2& r = s.Persons[p];
   if (!(r.death <= s.Today)) return false;
   if (r.name.view() == repeat_name() || r.remark.view() == heir_remark()) return false;
+  // A divorced spouse's death field holds the day of the divorce: the person left, alive.
+  if (r.remark.view() == divorced_remark()) return false;
   if (r.went_to > 0) return false;
   return r.house == r.home_house;
 }

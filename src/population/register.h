@@ -20,8 +20,9 @@ enum class RegisterOrder : std::uint8_t { by_death, by_house };
 // Person p is entered in the register: dead on or before Today, and the one record kept of each
 // real person. Left out are repeat records ("々"); an heir's record in the parents' block ("跡取り",
 // the same person heads the next block); a natal record matched to an incoming spouse (went_to
-// set, the spouse's record stands for the person); and a branch founder's record in the main
-// house (its house moved to the branch, where the founder's own record is the first generation).
+// set, the spouse's record stands for the person); a branch founder's record in the main house
+// (its house moved to the branch, where the founder's own record is the first generation); and a
+// divorced spouse ("離別"), whose death field holds the day of the divorce.
 bool in_register(const Store& s, int32_t p);
 
 // The persons of the register in the given order.
