@@ -63,6 +63,10 @@ RunOutcome create_sample(Store& s, RunHost& host, BoxTexts& boxes, Clock& clock)
   RunOutcome outcome = make_sample(s, host, boxes, clock);
   kai_saku(s, &host);
   link_natal_houses(s, &host);
+  SurvivalCount survival = ck_dannzetu(s);
+  outcome.extinct = survival.extinct;
+  outcome.surviving = survival.surviving;
+  outcome.surviving_houses = std::move(survival.surviving_houses);
   return outcome;
 }
 

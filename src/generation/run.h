@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/clock.h"
 #include "generation/host.h"
@@ -19,14 +20,19 @@ struct RunOutcome {
   bool founding_complete = false;
   // The branch stage ended on a pause request; resume_branch_stage goes on with it.
   bool paused = false;
-  // Extinct and surviving lines as the end of the stage counted them (after a full table in the
-  // founding stage, counted at the same point for the outcome only).
+  // Extinct and surviving lines: as the end of the branch stage counted them, and after
+  // create_sample as the whole operation left them (the natal links made after the stage take a
+  // matched member out of the family, which can end a line).
   int32_t extinct = 0;
   int32_t surviving = 0;
+  // The surviving houses in ascending order, as create_sample leaves them (empty after the
+  // stages alone).
+  std::vector<int32_t> surviving_houses;
 };
 
 // The create-sample operation: clears the natal links of the previous sample, make_sample, then
-// the posthumous names and the natal-house links of every person made. `boxes` are the texts of
+// the posthumous names and the natal-house links of every person made, and the lines counted
+// again as the operation leaves them. `boxes` are the texts of
 // the 17 settings boxes (read by make_shoki and written back with the values in effect; the host
 // hears of them through settings_in_effect); `clock` gives the generator's seed. Today is the
 // store's.

@@ -141,9 +141,9 @@ void RunController::createSample() {
   outcome_ = duz::create_sample(store_, host_, boxes, clock_);
   if (outcome_.founding_complete) {
     // The lines were judged at the end of the branch stage; the natal links made since can end a
-    // line (a member matched as another house's natal record leaves the family), and the list
-    // must say of every house what its member grid says.
-    window_.showSurvivors(duz::ck_dannzetu(store_));
+    // line, and the list must say of every house what its member grid says.
+    window_.showSurvivors({outcome_.extinct, outcome_.surviving, outcome_.surviving_houses});
+    window_.sampleComplete();
   }
   if (finishing_) finishingEnds();
   running_ = false;

@@ -43,6 +43,8 @@ class RunWindow {
   virtual void showResults(const duz::SurvivalCount& survival) = 0;
   // The "存続家" list and its counters alone.
   virtual void showSurvivors(const duz::SurvivalCount& survival) = 0;
+  // The whole operation is over: windows that show the finished sample refill.
+  virtual void sampleComplete() = 0;
   virtual duz::BoxTexts collectBoxTexts() const = 0;
   virtual void writeBoxTexts(const duz::BoxTexts& texts) = 0;
 };

@@ -398,6 +398,10 @@ void TForm1::showResults(const duz::SurvivalCount& survival) {
   deathRegisterOrder_ = 1;
 }
 
+void TForm1::sampleComplete() {
+  if (form2_) form2_->sampleChanged();
+}
+
 void TForm1::showSurvivors(const duz::SurvivalCount& survival) {
   {
     // The list's change handler is for the user's choice, not for its refilling.
@@ -444,7 +448,7 @@ AppWindows create_windows(duz::Store& store, duz::Clock& clock, StartOptions opt
   AppWindows w;
   w.form1 = std::make_unique<TForm1>(store, clock, std::move(options));
   TForm1* owner = w.form1.get();
-  w.form2 = new TForm2(owner->deathRegisterOrder(), owner);
+  w.form2 = new TForm2(store, owner->deathRegisterOrder(), owner);
   w.form3 = new TForm3(store.dict.SurnameAvailable, owner);
   w.form4 = new TForm4(store, clock, owner);
   w.form5 = new TForm5(store.gen, owner);

@@ -105,6 +105,7 @@ class TForm1 : public QMainWindow, private RunWindow {
   void repaintBusyState() override;
   void showResults(const duz::SurvivalCount& survival) override;
   void showSurvivors(const duz::SurvivalCount& survival) override;
+  void sampleComplete() override;
 
   void buildControls();
   void buildTopPanel(QWidget* central);

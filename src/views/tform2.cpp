@@ -6,6 +6,7 @@
 #include <array>
 
 #include "views/fonts.h"
+#include "views/memorial_window.h"
 #include "views/vertical_text.h"
 
 namespace duz::views {
@@ -21,9 +22,14 @@ constexpr int kPanelHeight = 41;
 // A size in points as pixels on the 96-dots-per-inch screen the window was designed for, rounded.
 constexpr int pointsToPixels(int points) { return (points * 96 + 36) / 72; }
 
+duz::RegisterOrder register_order(std::uint8_t flag) {
+  return flag == 1 ? duz::RegisterOrder::by_death : duz::RegisterOrder::by_house;
+}
+
 }  // namespace
 
-TForm2::TForm2(std::uint8_t& order, QWidget* parent) : QWidget(parent, Qt::Window), order_(order) {
+TForm2::TForm2(const duz::Store& store, std::uint8_t& order, QWidget* parent)
+    : QWidget(parent, Qt::Window), order_(order), store_(store), register_(new RegisterModel(store, this)) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("サンプルデータによる過去帳例"));
   setFont(dialog_font(11));
@@ -45,6 +51,7 @@ TForm2::TForm2(std::uint8_t& order, QWidget* parent) : QWidget(parent, Qt::Windo
   ProgressBar1->setGeometry(190, 12, 200, 17);
   ProgressBar1->hide();
   Button3 = button("Button3", "過去帳CSV保存", 406, 100);
+  Button4 = button("Button4", "年忌法要", 514, 75);
   Button1->setEnabled(false);
   Button2->setEnabled(false);
   Label17 = new QLabel(QStringLiteral("過去帳記載人数 ="), Panel1);
@@ -73,6 +80,7 @@ TForm2::TForm2(std::uint8_t& order, QWidget* parent) : QWidget(parent, Qt::Windo
   connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
   connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
+  connect(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
 
   layoutControls();
   FormCreate();
@@ -83,7 +91,26 @@ void TForm2::FormCreate() {
   for (int r = 0; r < static_cast<int>(kRowHeights.size()); ++r) StringGrid1->setRowHeight(r, kRowHeights[static_cast<std::size_t>(r)]);
 }
 
+void TForm2::fillRegister() {
+  register_->setOrder(register_order(order_));
+  register_->refresh();
+  stale_ = false;
+  StringGrid1->setColCount(std::max(1, register_->count()));
+  StringGrid1->setTextSource([this](int c, int r) { return register_->text(c, r); });
+  Label27->setText(QString::number(register_->count()));
+  Button1->setEnabled(register_->count() > 0);
+  Button2->setEnabled(register_->count() > 0);
+  if (memorial_) memorial_->refresh();
+  StringGrid1->viewport()->update();
+}
+
+void TForm2::sampleChanged() {
+  stale_ = true;
+  if (isVisible()) fillRegister();
+}
+
 void TForm2::showRegister() {
+  if (stale_) fillRegister();
   show();
   raise();
   activateWindow();
@@ -103,22 +130,38 @@ void TForm2::StringGrid1DrawCell(QPainter& p, const QRect& rect, int col, int ro
 void TForm2::Button1Click() {
   if (order_ == 1) return;
   order_ = 1;
+  register_->setOrder(register_order(order_));
+  StringGrid1->viewport()->update();
   StringGrid1->setFocus();
 }
 
 void TForm2::Button2Click() {
   if (order_ == 0) return;
   order_ = 0;
+  register_->setOrder(register_order(order_));
+  StringGrid1->viewport()->update();
   StringGrid1->setFocus();
 }
 
-// Saving the register needs a register to save; until one is written there is nothing to do.
-void TForm2::Button3Click() {}
+void TForm2::Button3Click() {
+  if (stale_) fillRegister();
+  save_register_csv(this, hooks_, *register_);
+}
+
+void TForm2::Button4Click() {
+  if (stale_) fillRegister();
+  if (!memorial_) {
+    memorial_ = new MemorialWindow(store_, *register_, address1_ ? address1_ : [] { return QString(); }, hooks_, this);
+  }
+  memorial_->show();
+  memorial_->raise();
+  memorial_->activateWindow();
+}
 
 void TForm2::layoutControls() {
   Panel1->setGeometry(0, 0, width(), kPanelHeight);
   // The labels keep to the right side, but never over the buttons of a narrow window.
-  const int labels = std::max(width() - 226, Button3->geometry().right() + 9);
+  const int labels = std::max(width() - 226, Button4->geometry().right() + 9);
   Label17->setGeometry(labels, 12, 126, 17);
   Label27->setGeometry(labels + 130, 12, 80, 17);
   StringGrid1->setGeometry(0, kPanelHeight, width(), height() - kPanelHeight);

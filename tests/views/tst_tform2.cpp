@@ -3,12 +3,19 @@
 #include <QImage>
 #include <QTest>
 
+#include <QTemporaryDir>
+
+#include <fstream>
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/sjis.h"
 #include "platform/tdatetime.h"
+#include "population/register.h"
 #include "population/store.h"
 #include "views/tform1.h"
+#include "views/memorial_window.h"
+#include "views/register_model.h"
 #include "views/tform2.h"
 
 using namespace duz::views;
@@ -38,7 +45,8 @@ class TestTForm2 : public QObject {
  private Q_SLOTS:
   void windowStartsAsDesigned() {
     std::uint8_t order = 1;
-    TForm2 f(order);
+    duz::Store store(100, 10);
+    TForm2 f(store, order);
     QVERIFY(!f.isVisible());
     QCOMPARE(f.windowTitle(), q("サンプルデータによる過去帳例"));
     QCOMPARE(f.size(), QSize(1014, 730));
@@ -110,9 +118,62 @@ class TestTForm2 : public QObject {
       QCOMPARE(f.StringGrid1->hasFocus(), s.focusesGrid);
       QCOMPARE(f.Button3->hasFocus(), !s.focusesGrid);
     }
-    // Saving writes nothing and changes nothing.
+    // Saving, cancelled in its dialog, writes nothing and changes nothing.
+    SaveHooks cancel;
+    cancel.chooseFile = [](QWidget*, const QString&, const QString&) { return QString(); };
+    cancel.showError = [](QWidget*, const QString& text) { QFAIL(qPrintable(text)); };
+    f.setSaveHooks(cancel);
     QTest::mouseClick(f.Button3, Qt::LeftButton);
     QCOMPARE(int(main.deathRegisterOrder()), 1);
+  }
+
+  // After a run the register lists the sample's dead, column by column in the flag's order; the
+  // order buttons reorder it, "過去帳CSV保存" saves it, "年忌法要" opens the year's services.
+  void filledFromTheSampleAfterARun() {
+    auto store = std::make_unique<duz::Store>(300'000, 3'000);
+    duz::FixedClock clock(duz::encode_date(2026, 12, 30), 5);
+    StartOptions o;
+    o.dictDir = QStringLiteral(DUZ_DICT_DIR);
+    AppWindows w = create_windows(*store, clock, o);
+    TForm1& main = *w.form1;
+    TForm2& f = *w.form2;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("register.csv"));
+    SaveHooks hooks;
+    hooks.chooseFile = [&](QWidget*, const QString&, const QString&) { return file; };
+    hooks.showError = [](QWidget*, const QString& text) { QFAIL(qPrintable(text)); };
+    f.setSaveHooks(hooks);
+    main.show();
+    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Button6")), Qt::LeftButton);
+    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("kakochou")), Qt::LeftButton);
+    QVERIFY(f.isVisible());
+
+    const std::vector<int32_t> byDeath = duz::death_register(*store, duz::RegisterOrder::by_death);
+    const std::vector<int32_t> byHouse = duz::death_register(*store, duz::RegisterOrder::by_house);
+    QVERIFY(byDeath.size() > 20);
+    QCOMPARE(f.Label27->text(), QString::number(byDeath.size()));
+    QCOMPARE(f.StringGrid1->colCount(), static_cast<int>(byDeath.size()));
+    QVERIFY(f.Button1->isEnabled() && f.Button2->isEnabled());
+    const int kaimyou = RegisterModel::KaimyouRow;
+    auto kaimyouOf = [&](int32_t p) { return QString::fromStdString(duz::utf8(store->Persons[p].kaimyou.view())); };
+    QCOMPARE(f.StringGrid1->cell(0, kaimyou), kaimyouOf(byDeath.front()));
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    QCOMPARE(int(main.deathRegisterOrder()), 0);
+    QCOMPARE(f.registerModel().persons(), byHouse);
+    QCOMPARE(f.StringGrid1->cell(0, kaimyou), kaimyouOf(byHouse.front()));
+
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    std::ifstream in(file.toStdString(), std::ios::binary);
+    std::string header;
+    std::getline(in, header);
+    QVERIFY2(header.find("house,house_label,person") != std::string::npos, header.c_str());
+    std::size_t lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    QCOMPARE(lines, byHouse.size());
+
+    QTest::mouseClick(f.Button4, Qt::LeftButton);
+    QVERIFY(f.memorialWindow() && f.memorialWindow()->isVisible());
+    f.grab().save(QStringLiteral("/tmp/duz_tform2_filled.png"));
   }
 
   // Row 7 is written in 20-point characters, every other row in 14-point ones, each line standing
@@ -123,7 +184,8 @@ class TestTForm2 : public QObject {
     QCOMPARE(TForm2::rowFontPixels(0), 19);
 
     std::uint8_t order = 1;
-    TForm2 f(order);
+    duz::Store store(100, 10);
+    TForm2 f(store, order);
     StringGrid& g = *f.StringGrid1;
     g.setCell(0, 7, q("釋浄雲"));
     g.setCell(0, 8, q("釋浄雲"));
