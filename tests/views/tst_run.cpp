@@ -76,20 +76,15 @@ std::unique_ptr<duz::Store> referenceStore(const duz::Store& like) {
 }
 
 // A quiet host that asks for a pause or a stop while the branch stage yields before the person at
-// a given cursor, as a click on the popup does, and keeps the surviving houses as the last end of a
-// branch stage found them (the natal links made afterwards can change lines).
+// a given cursor, as a click on the popup does.
 class ScriptedHost final : public duz::RunHost {
  public:
   explicit ScriptedHost(duz::Store& s) : s_(s) {}
   std::map<int32_t, char> requests;  // cursor → 'p' pause, 's' stop
-  duz::SurvivalCount survival;
   void yield() override {
     auto it = requests.find(s_.gen.BranchCursor);
     if (it == requests.end()) return;
     (it->second == 'p' ? s_.gen.PauseRequested : s_.gen.AbortRequested) = 1;
-  }
-  void results_ready(const duz::SurvivalCount& count) override {
-    survival = count;
   }
 
  private:
@@ -194,9 +189,8 @@ class InStage {
   QTimer timer_;
 };
 
-// Commands and lists as a finished stage leaves them, and the counters against the store.
-// `expected` is the reference run's host, which saw the lines as the stage judged them.
-void checkFinished(Program& p, const char* caption, const ScriptedHost* expected = nullptr) {
+// Commands and lists as a finished operation leaves them, and the counters against the store.
+void checkFinished(Program& p, const char* caption) {
   TForm1& f = p.f();
   const duz::Store& s = *p.store;
   for (QWidget* w : stageCommands(f)) QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
@@ -211,10 +205,10 @@ void checkFinished(Program& p, const char* caption, const ScriptedHost* expected
 
   QCOMPARE(f.run().lastOutcome().extinct + f.run().lastOutcome().surviving, s.HouseCount);
   QVERIFY(f.run().lastOutcome().surviving > 0);
-  if (expected) QCOMPARE(f.run().lastOutcome().surviving, expected->survival.surviving);
-  // The list and its counters describe the finished sample: the lines as the natal links, made
-  // after the end of the stage, left them, each house named as its records name it now.
+  // The outcome, the list and its counters describe the finished sample: the lines as the natal
+  // links, made after the end of the stage, left them, each house named as its records name it now.
   const duz::SurvivalCount now = duz::ck_dannzetu(s);
+  QCOMPARE(f.run().lastOutcome().surviving, now.surviving);
   QCOMPARE(ui(f).Edit5->text(), QString::number(now.extinct));
   QCOMPARE(ui(f).Edit7->text(), QString::number(now.surviving));
   QCOMPARE(ui(f).ComboBox1->count(), now.surviving);
@@ -249,7 +243,7 @@ class TestRun : public QObject {
     const duz::Store& s = *p.store;
     const Reference ref = referenceRun(s, typed);
     QCOMPARE(firstDifference(s, *ref.store), QString());
-    checkFinished(p, "ｻﾝﾌﾟﾙ作成", ref.host.get());
+    checkFinished(p, "ｻﾝﾌﾟﾙ作成");
     QCOMPARE(ui(f).Edit1->text(), QStringLiteral("10"));
     QVERIFY(f.run().lastOutcome().founding_complete && !f.run().lastOutcome().paused && !f.run().lastOutcome().capacity_full);
     QCOMPARE(s.gen.BranchCursor, s.PersonCount);
@@ -265,7 +259,8 @@ class TestRun : public QObject {
     const duz::BoxTexts second = f.collectBoxTexts();
     QTest::mouseClick(ui(f).Button6, Qt::LeftButton);
     QVERIFY(s.HouseCount < firstHouses);
-    checkFinished(p, "ｻﾝﾌﾟﾙ作成", referenceRun(s, second).host.get());
+    QCOMPARE(firstDifference(s, *referenceRun(s, second).store), QString());
+    checkFinished(p, "ｻﾝﾌﾟﾙ作成");
     QCOMPARE(p.houseListFills, 2);
   }
 
@@ -346,7 +341,7 @@ class TestRun : public QObject {
     const Reference ref = referenceRun(s, typed, {{pause1, 'p'}, {pause2, 'p'}});
     QCOMPARE(ref.pauses, 2);
     QCOMPARE(firstDifference(s, *ref.store), QString());
-    checkFinished(p, "ｻﾝﾌﾟﾙ作成", ref.host.get());
+    checkFinished(p, "ｻﾝﾌﾟﾙ作成");
     QVERIFY(popup.isVisible());
     QCOMPARE(popup.Button2->text(), QStringLiteral("処理中断"));
     QVERIFY(popup.Button1->isEnabled());
@@ -375,7 +370,7 @@ class TestRun : public QObject {
     // The stage never stopped: the sample is that of a run without a pause.
     const Reference ref = referenceRun(s, typed);
     QCOMPARE(firstDifference(s, *ref.store), QString());
-    checkFinished(p, "ｻﾝﾌﾟﾙ作成", ref.host.get());
+    checkFinished(p, "ｻﾝﾌﾟﾙ作成");
   }
 
   void progressCountersReachThePopup() {
@@ -404,7 +399,7 @@ class TestRun : public QObject {
     const Reference ref = referenceRun(s, typed, {{stop.cursorAtAct, 's'}});
     QCOMPARE(ref.pauses, 0);
     QCOMPARE(firstDifference(s, *ref.store), QString());
-    checkFinished(p, "ｻﾝﾌﾟﾙ作成", ref.host.get());
+    checkFinished(p, "ｻﾝﾌﾟﾙ作成");
   }
 
   void closingTheWindowStopsTheStage() {
