@@ -360,6 +360,16 @@ TEST(CopydataServe, BadInputIsRefusedAndServingGoesOn) {
   EXPECT_TRUE(silent.read_all(closed).empty());
   EXPECT_TRUE(closed);
   EXPECT_EQ(handled.size(), 3u);
+
+  // A frame that arrived whole while the endpoint was not served is still answered late.
+  RawClient late(ep.dir(), "duzavuru");
+  late.write(good.substr(0, 3));
+  ep.serve();
+  late.write(good.substr(3));
+  now += 10s;
+  ep.serve();
+  EXPECT_EQ(parse_reply(late.read_all(closed))->value, 9);
+  EXPECT_EQ(handled.size(), 4u);
 }
 
 TEST(CopydataServe, AnotherUsersConnectionIsForbidden) {

@@ -461,11 +461,9 @@ void Endpoint::serve() {
   for (std::size_t i = 0; i < connections_.size(); ++i) {
     Connection& c = *connections_[i];
     if (c.closed) continue;
-    if (c.phase == Connection::Phase::reading && c.deadline <= now) {
-      close_connection(c.fd);
-      continue;
-    }
+    // Bytes that arrived while this program was busy elsewhere count: read them before judging.
     progress(c);
+    if (!c.closed && c.phase == Connection::Phase::reading && c.deadline <= now) close_connection(c.fd);
   }
   // Frames are dispatched only after all reading, since a handler may send (and so serve) again.
   std::vector<Connection*> ready;
