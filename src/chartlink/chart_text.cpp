@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -39,10 +41,32 @@ const Words& words() {
   return w;
 }
 
+// The document's buffer: a string reserved ahead (reserved pages that are never written cost
+// nothing), with the full-width conversion's common case, a name that is all double-byte
+// already, copied as it stands.
+class TextOut {
+ public:
+  void put(std::string_view s) { buf_.append(s); }
+  void crlf() { buf_.append("\r\n", 2); }
+  void put_zenkaku(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && is_double_byte_lead(static_cast<unsigned char>(s[i]))) i += 2;
+    if (i >= s.size()) return put(s);
+    append_zenkaku(buf_, s);
+  }
+  void reserve(std::size_t n) { buf_.reserve(n); }
+  std::size_t size() const { return buf_.size(); }
+  std::string_view view() const { return buf_; }
+  std::string take() { return std::move(buf_); }
+
+ private:
+  static bool is_double_byte_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+  std::string buf_;
+};
+
 class ChartWriter {
  public:
-  ChartWriter(Store& s, int32_t export_house)
-      : s_(s), w_(words()), branches_(s), members_(s), ExportHouse(export_house) {}
+  ChartWriter(Store& s, int32_t export_house) : s_(s), w_(words()), branches_(s), ExportHouse(export_house) {}
 
   ChartText send_bunnke();
 
@@ -50,17 +74,29 @@ class ChartWriter {
   TDateRec& house(int32_t h) { return s_.Houses[static_cast<std::size_t>(h)]; }
   const TDateRec2& person(int32_t p) const { return s_.Persons[p]; }
 
+  void end_line() { out_.crlf(); }
   void line(std::string_view text) {
-    out_ += text;
-    out_ += "\r\n";
+    out_.put(text);
+    out_.crlf();
   }
   void number(int64_t v) {
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
     line(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
   }
-  // The shortest general form, 15 significant digits, always with a full stop.
+  // The shortest general form, 15 significant digits, always with a full stop. The position
+  // only ever moves in halves, which are written without the general conversion.
   void position() {
+    const double twice = ChartPos * 2;
+    if (ChartPos >= 0 && ChartPos < 1e14 && twice == static_cast<double>(static_cast<int64_t>(twice))) {
+      const auto halves = static_cast<int64_t>(twice);
+      char buf[24];
+      auto r = std::to_chars(buf, buf + sizeof buf, halves / 2);
+      out_.put(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+      if (halves % 2 != 0) out_.put(".5");
+      end_line();
+      return;
+    }
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, ChartPos, std::chars_format::general, 15);
     line(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
@@ -77,17 +113,37 @@ class ChartWriter {
     if (starts.empty() || starts.front() < 1 || starts.front() > s_.person_capacity()) return 0;
     return starts.front();
   }
-  std::string house_label(int32_t x) {
-    const TDateRec& h = house(x);
-    return zenkaku(h.surname.str() + person(h.name_holder).name.str()) + w_.house;
+  // The full-width form of a surname and a given name together, as one text.
+  static void full_name(TextOut& out, std::string_view surname, std::string_view name) {
+    char buf[64];
+    const std::size_t a = std::min(surname.size(), std::size_t{32});
+    const std::size_t b = std::min(name.size(), std::size_t{32});
+    std::memcpy(buf, surname.data(), a);
+    std::memcpy(buf + a, name.data(), b);
+    out.put_zenkaku(std::string_view(buf, a + b));
   }
-  std::string first_member_name(int32_t x) {
-    return zenkaku(house(x).surname.str() + person(first_member(x)).name.str()) + w_.family;
+  void house_label(TextOut& out, int32_t x) {
+    const TDateRec& h = house(x);
+    full_name(out, h.surname.view(), person(h.name_holder).name.view());
+    out.put(w_.house);
+    out.crlf();
+  }
+  void first_member_name(TextOut& out, int32_t x) {
+    full_name(out, house(x).surname.view(), person(first_member(x)).name.view());
+    out.put(w_.family);
+    out.crlf();
+  }
+  void house_label(int32_t x) { house_label(out_, x); }
+  void first_member_name(int32_t x) { first_member_name(out_, x); }
+  void full_width_line(std::string_view text) {
+    out_.put_zenkaku(text);
+    out_.crlf();
   }
 
   void write_memo(int32_t level, int32_t h);
   void bunnke_cy_saiki(int32_t parent);
   void write_kojinn(int32_t q);
+  void prepare_links();
   void link_entry(int32_t level, int32_t h, int32_t p, bool natal);
   void section(bool natal);
   void section_record(std::string_view code, int32_t p, std::string_view marker, std::string_view suffix, int32_t x);
@@ -95,8 +151,14 @@ class ChartWriter {
   Store& s_;
   const Words& w_;
   const BranchIndex branches_;
-  const MemberIndex members_;
-  std::string out_;
+  std::optional<MemberIndex> members_;
+  std::vector<int32_t> line_order_;  // the root, then the houses below it as the walk meets them
+  TextOut out_;
+  // The texts of the linked houses in the natal and went-to entries, in the order they are
+  // written: per entry its label line, its category line and its last three lines.
+  TextOut links_;
+  std::vector<std::size_t> link_marks_;
+  std::size_t next_link_ = 0;
 
   int32_t ExportHouse;
   double ChartPos = 0;
@@ -107,11 +169,9 @@ class ChartWriter {
 
 void ChartWriter::write_kojinn(int32_t q) {
   const TDateRec2& p = person(q);
-  if (p.death > s_.Today) {
-    line(p.kaimyou.str() + w_.alive);
-  } else {
-    line(p.kaimyou.view());
-  }
+  out_.put(p.kaimyou.view());
+  if (p.death > s_.Today) out_.put(w_.alive);
+  end_line();
   const Ymd d = decode_date(p.death);
   // The first of eras 68 … 1 that had begun by the year of death; a slot the era file left empty
   // begins in year 0.
@@ -134,29 +194,68 @@ void ChartWriter::write_kojinn(int32_t q) {
   number(q);
 }
 
+void ChartWriter::prepare_links() {
+  std::vector<int32_t> targets;
+  for (int32_t h : line_order_) {
+    for (int32_t p : members_->members(h)) {
+      if (person(p).natal_house > 0) targets.push_back(person(p).natal_house);
+    }
+    for (int32_t p : members_->members(h)) {
+      if (person(p).went_to > 0) targets.push_back(person(p).went_to);
+    }
+  }
+  // The linked houses lie anywhere in the tables, and each text reads a chain of three records
+  // (the house, its head, its first member): fetch the records of later entries early, stage by
+  // stage, so that the chains of many entries are under way at once.
+  const std::size_t n = targets.size();
+  link_marks_.reserve(n * 3 + 1);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + 16 < n) __builtin_prefetch(&house(targets[k + 16]));
+    if (k + 8 < n) {
+      const TDateRec& ahead = house(targets[k + 8]);
+      __builtin_prefetch(&person(ahead.name_holder));
+      if (!ahead.block_starts.empty()) __builtin_prefetch(ahead.block_starts.data());
+    }
+    if (k + 4 < n) __builtin_prefetch(&person(first_member(targets[k + 4])));
+    const TDateRec& x = house(targets[k]);
+    link_marks_.push_back(links_.size());
+    house_label(links_, targets[k]);
+    link_marks_.push_back(links_.size());
+    links_.put(w_.category);
+    links_.put(x.category.view());
+    links_.crlf();
+    link_marks_.push_back(links_.size());
+    links_.put(x.phone.view());
+    links_.crlf();
+    links_.put(x.address2.view());
+    links_.crlf();
+    first_member_name(links_, targets[k]);
+  }
+  link_marks_.push_back(links_.size());
+}
+
 void ChartWriter::link_entry(int32_t level, int32_t h, int32_t p, bool natal) {
   const TDateRec2& q = person(p);
-  const int32_t n = natal ? q.natal_house : q.went_to;
-  const TDateRec& x = house(n);
+  const std::string_view texts = links_.view();
+  const std::size_t* mark = &link_marks_[3 * next_link_++];
   line("24");
   number(h);
   number(house(h).main_house);
-  line(house_label(n));
+  out_.put(texts.substr(mark[0], mark[1] - mark[0]));
   position();
   number(level);
   if (natal) {
-    line(q.relation.str() + q.name.str() + w_.natal_of);
-  } else {
-    const std::string_view rel = q.natal_person != 0 ? person(q.natal_person).relation.view() : std::string_view();
-    line(std::string(rel) + q.name.str() + w_.went_to_of);
+    out_.put(q.relation.view());
+  } else if (q.natal_person != 0) {
+    out_.put(person(q.natal_person).relation.view());
   }
-  line(w_.category + x.category.str());
+  out_.put(q.name.view());
+  line(natal ? w_.natal_of : w_.went_to_of);
+  out_.put(texts.substr(mark[1], mark[2] - mark[1]));
   line("0");
   line(natal ? "-999" : "-888");
   line("0");
-  line(x.phone.view());
-  line(x.address2.view());
-  line(first_member_name(n));
+  out_.put(texts.substr(mark[2], mark[3] - mark[2]));
   line("-1");
 }
 
@@ -165,14 +264,14 @@ void ChartWriter::write_memo(int32_t level, int32_t h) {
   line("23");
   number(h);
   number(main);
-  line(first_member_name(h));
+  first_member_name(h);
   position();
   number(level);
   line(w_.placeholder);
   line(w_.heisei);
   for (int i = 0; i < 4; ++i) line("0");
   line(w_.placeholder);
-  line(house_label(h));
+  house_label(h);
   line("-1");
   ++HouseRecordCount;
   ChartPos += 0.5;
@@ -180,20 +279,20 @@ void ChartWriter::write_memo(int32_t level, int32_t h) {
   line("25");
   number(h);
   number(main);
-  line(zenkaku(person(first_member(h)).remark.view()));
+  full_width_line(person(first_member(h)).remark.view());
   position();
   number(level);
   write_kojinn(house(h).name_holder);
   ++PersonRecordCount;
 
-  const std::span<const int32_t> in_house = members_.members(h);
+  const std::span<const int32_t> in_house = members_->members(h);
   for (int32_t p : in_house) {
     if (!listed(person(p))) continue;
     ChartPos += 0.5;
     line("24");
     number(h);
     number(main);
-    line(zenkaku(person(p).name.view()));
+    full_width_line(person(p).name.view());
     position();
     number(level);
     write_kojinn(p);
@@ -230,16 +329,19 @@ void ChartWriter::section_record(std::string_view code, int32_t p, std::string_v
   const TDateRec& h = house(x);
   line(code);
   number(p);
-  line(std::string(marker) + q.relation.str() + q.name.str() + std::string(suffix));
-  line(house_label(x));
+  out_.put(marker);
+  out_.put(q.relation.view());
+  out_.put(q.name.view());
+  line(suffix);
+  house_label(x);
   line(h.category.view());
   line(h.phone.view());
   line(h.address2.view());
-  line(first_member_name(x));
+  first_member_name(x);
 }
 
 void ChartWriter::section(bool natal) {
-  for (int32_t p : members_.members(ExportHouse)) {
+  for (int32_t p : members_->members(ExportHouse)) {
     const int32_t n = natal ? person(p).natal_house : person(p).went_to;
     if (n <= 0) continue;
     const int32_t main = house(n).main_house;
@@ -265,6 +367,17 @@ ChartText ChartWriter::send_bunnke() {
        ++steps) {
     root = house(root).main_house;
   }
+  // Only the houses of the line and the selected house need their members.
+  std::vector<std::uint8_t> wanted(static_cast<std::size_t>(s_.HouseCount) + 1, 0);
+  line_order_.push_back(root);
+  walk_branches(branches_, root, [&](int32_t i, int32_t) { line_order_.push_back(i); });
+  for (int32_t h : line_order_) wanted[static_cast<std::size_t>(h)] = 1;
+  wanted[static_cast<std::size_t>(ExportHouse)] = 1;
+  members_.emplace(s_, wanted);
+  prepare_links();
+  // About a hundred bytes per element.
+  out_.reserve((line_order_.size() * 2 + members_->size() * 3 / 2) * 128);
+
   ChartPos = 0.0;
   MaxDepth = 0;
   house(root).branch_depth = 0;
@@ -281,7 +394,7 @@ ChartText ChartWriter::send_bunnke() {
   line("endoftotugi");
 
   std::vector<int32_t> lives;
-  for (int32_t p : members_.members(ExportHouse)) {
+  for (int32_t p : members_->members(ExportHouse)) {
     if (listed(person(p))) lives.push_back(p);
   }
   // The exchange sort by birth; equal births keep whatever order the swaps leave them in.
@@ -293,7 +406,7 @@ ChartText ChartWriter::send_bunnke() {
   for (int32_t p : lives) {
     const TDateRec2& q = person(p);
     line("29");
-    line(zenkaku(q.name.view()));
+    full_width_line(q.name.view());
     number(year_of(q.birth));
     number(year_of(q.death));
     number(q.house);
@@ -311,7 +424,7 @@ ChartText ChartWriter::send_bunnke() {
   HouseRecordCount = static_cast<int32_t>(count);
 
   result.status = count < kChartElementLimit ? ChartText::Status::ready : ChartText::Status::too_large;
-  result.document = std::move(out_);
+  result.document = out_.take();
   result.element_count = HouseRecordCount;
   result.max_depth = MaxDepth;
   return result;

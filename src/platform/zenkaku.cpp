@@ -50,24 +50,27 @@ std::string widen(std::string_view run) {
 
 }  // namespace
 
-std::string zenkaku(std::string_view s) {
+void append_zenkaku(std::string& out, std::string_view s) {
   s = s.substr(0, s.find('\0'));
-  std::string out;
-  out.reserve(s.size() * 2);
   std::size_t i = 0;
   while (i < s.size()) {
-    if (is_lead(static_cast<unsigned char>(s[i]))) {
-      const std::size_t n = i + 1 < s.size() ? 2 : 1;
-      out.append(s.substr(i, n));
-      i += n;
-      continue;
-    }
+    // Double-byte characters are copied as they stand, a run at a time.
+    const std::size_t start = i;
+    while (i < s.size() && is_lead(static_cast<unsigned char>(s[i]))) i += 2;
+    if (i > s.size()) i = s.size();  // a lead byte cut from its trail byte at the end is kept
+    out.append(s.substr(start, i - start));
+    if (i == s.size()) break;
     // Single-byte characters are widened a run at a time, so that a half-width katakana and its
     // voicing mark meet in the transliterator.
-    const std::size_t start = i;
+    const std::size_t single = i;
     while (i < s.size() && !is_lead(static_cast<unsigned char>(s[i]))) ++i;
-    out += widen(s.substr(start, i - start));
+    out += widen(s.substr(single, i - single));
   }
+}
+
+std::string zenkaku(std::string_view s) {
+  std::string out;
+  append_zenkaku(out, s);
   return out;
 }
 

@@ -13,4 +13,7 @@ namespace duz {
 // trail byte at the end is kept.
 std::string zenkaku(std::string_view sjis);
 
+// zenkaku(sjis) appended to out.
+void append_zenkaku(std::string& out, std::string_view sjis);
+
 }  // namespace duz

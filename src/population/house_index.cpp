@@ -47,6 +47,20 @@ MemberIndex::MemberIndex(const Store& s) {
   group_by(s.PersonCount - 1, s.HouseCount, [&](int32_t p) { return s.Persons[p].house; }, offsets_, persons_);
 }
 
+MemberIndex::MemberIndex(const Store& s, const std::vector<std::uint8_t>& wanted) {
+  std::vector<int32_t> picked;
+  for (int32_t p = 1; p < s.PersonCount; ++p) {
+    const int32_t h = s.Persons[p].house;
+    if (h >= 1 && h <= s.HouseCount && static_cast<std::size_t>(h) < wanted.size() && wanted[static_cast<std::size_t>(h)]) {
+      picked.push_back(p);
+    }
+  }
+  group_by(
+      static_cast<int32_t>(picked.size()), s.HouseCount,
+      [&](int32_t i) { return s.Persons[picked[static_cast<std::size_t>(i - 1)]].house; }, offsets_, persons_);
+  for (int32_t& p : persons_) p = picked[static_cast<std::size_t>(p - 1)];
+}
+
 std::span<const int32_t> MemberIndex::members(int32_t h) const { return group(offsets_, persons_, h); }
 
 }  // namespace duz
