@@ -48,6 +48,17 @@ class TextOut {
  public:
   void put(std::string_view s) { buf_.append(s); }
   void crlf() { buf_.append("\r\n", 2); }
+  void line(std::string_view s) {
+    buf_.append(s);
+    buf_.append("\r\n", 2);
+  }
+  void number_line(int64_t v) {
+    char tmp[24];
+    char* end = std::to_chars(tmp, tmp + 22, v).ptr;
+    end[0] = '\r';
+    end[1] = '\n';
+    buf_.append(tmp, static_cast<std::size_t>(end + 2 - tmp));
+  }
   void put_zenkaku(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size() && is_double_byte_lead(static_cast<unsigned char>(s[i]))) i += 2;
@@ -75,15 +86,8 @@ class ChartWriter {
   const TDateRec2& person(int32_t p) const { return s_.Persons[p]; }
 
   void end_line() { out_.crlf(); }
-  void line(std::string_view text) {
-    out_.put(text);
-    out_.crlf();
-  }
-  void number(int64_t v) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    line(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
-  }
+  void line(std::string_view text) { out_.line(text); }
+  void number(int64_t v) { out_.number_line(v); }
   // The shortest general form, 15 significant digits, always with a full stop. The position
   // only ever moves in halves, which are written without the general conversion.
   void position() {
@@ -144,6 +148,7 @@ class ChartWriter {
   void bunnke_cy_saiki(int32_t parent);
   void write_kojinn(int32_t q);
   void prepare_links();
+  void fetch_ahead(std::size_t k);
   void link_entry(int32_t level, int32_t h, int32_t p, bool natal);
   void section(bool natal);
   void section_record(std::string_view code, int32_t p, std::string_view marker, std::string_view suffix, int32_t x);
@@ -153,6 +158,7 @@ class ChartWriter {
   const BranchIndex branches_;
   std::optional<MemberIndex> members_;
   std::vector<int32_t> line_order_;  // the root, then the houses below it as the walk meets them
+  std::size_t line_pos_ = 0;         // the house of line_order_ that write_memo writes next
   TextOut out_;
   // The texts of the linked houses in the natal and went-to entries, in the order they are
   // written: per entry its label line, its category line and its last three lines.
@@ -206,7 +212,7 @@ void ChartWriter::prepare_links() {
   }
   // The linked houses lie anywhere in the tables, and each text reads a chain of three records
   // (the house, its head, its first member): fetch the records of later entries early, stage by
-  // stage, so that the chains of many entries are under way at once.
+  // stage, so that the chains of several entries are under way at once.
   const std::size_t n = targets.size();
   link_marks_.reserve(n * 3 + 1);
   for (std::size_t k = 0; k < n; ++k) {
@@ -259,7 +265,21 @@ void ChartWriter::link_entry(int32_t level, int32_t h, int32_t p, bool natal) {
   line("-1");
 }
 
+// The records of a house a few places further along the line, fetched while this one is
+// written: its members lie elsewhere in the person table.
+void ChartWriter::fetch_ahead(std::size_t k) {
+  if (k >= line_order_.size()) return;
+  const int32_t h = line_order_[k];
+  __builtin_prefetch(&person(house(h).name_holder));
+  for (int32_t p : members_->members(h)) {
+    const char* r = reinterpret_cast<const char*>(&person(p));
+    for (std::size_t at = 0; at < sizeof(TDateRec2); at += 64) __builtin_prefetch(r + at);
+  }
+}
+
 void ChartWriter::write_memo(int32_t level, int32_t h) {
+  fetch_ahead(line_pos_ + 2);
+  ++line_pos_;
   const int32_t main = house(h).main_house;
   line("23");
   number(h);

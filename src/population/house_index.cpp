@@ -48,17 +48,18 @@ MemberIndex::MemberIndex(const Store& s) {
 }
 
 MemberIndex::MemberIndex(const Store& s, const std::vector<std::uint8_t>& wanted) {
-  std::vector<int32_t> picked;
+  // (house, person) of the persons wanted, so that grouping them reads no record again.
+  std::vector<std::pair<int32_t, int32_t>> picked;
   for (int32_t p = 1; p < s.PersonCount; ++p) {
     const int32_t h = s.Persons[p].house;
     if (h >= 1 && h <= s.HouseCount && static_cast<std::size_t>(h) < wanted.size() && wanted[static_cast<std::size_t>(h)]) {
-      picked.push_back(p);
+      picked.emplace_back(h, p);
     }
   }
   group_by(
       static_cast<int32_t>(picked.size()), s.HouseCount,
-      [&](int32_t i) { return s.Persons[picked[static_cast<std::size_t>(i - 1)]].house; }, offsets_, persons_);
-  for (int32_t& p : persons_) p = picked[static_cast<std::size_t>(p - 1)];
+      [&](int32_t i) { return picked[static_cast<std::size_t>(i - 1)].first; }, offsets_, persons_);
+  for (int32_t& p : persons_) p = picked[static_cast<std::size_t>(p - 1)].second;
 }
 
 std::span<const int32_t> MemberIndex::members(int32_t h) const { return group(offsets_, persons_, h); }
