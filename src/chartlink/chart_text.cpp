@@ -1,11 +1,13 @@
 #include "chartlink/chart_text.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -65,7 +67,15 @@ class TextOut {
     if (i >= s.size()) return put(s);
     append_zenkaku(buf_, s);
   }
-  void reserve(std::size_t n) { buf_.reserve(n); }
+  // A large document is written into fresh memory page by page: huge pages make that a few
+  // dozen faults instead of thousands.
+  void reserve(std::size_t n) {
+    buf_.reserve(n);
+    constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+    const auto first = (reinterpret_cast<std::uintptr_t>(buf_.data()) + kHuge - 1) & ~(kHuge - 1);
+    const auto last = (reinterpret_cast<std::uintptr_t>(buf_.data()) + buf_.capacity()) & ~(kHuge - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
   std::size_t size() const { return buf_.size(); }
   std::string_view view() const { return buf_; }
   std::string take() { return std::move(buf_); }
@@ -215,6 +225,7 @@ void ChartWriter::prepare_links() {
   // stage, so that the chains of several entries are under way at once.
   const std::size_t n = targets.size();
   link_marks_.reserve(n * 3 + 1);
+  links_.reserve(n * 160);
   for (std::size_t k = 0; k < n; ++k) {
     if (k + 16 < n) __builtin_prefetch(&house(targets[k + 16]));
     if (k + 8 < n) {
@@ -435,7 +446,9 @@ ChartText ChartWriter::send_bunnke() {
   line("endofsibou");
 
   int64_t count = int64_t{HouseRecordCount} + PersonRecordCount + 1;
-  for (int32_t h = 1; h <= s_.HouseCount; ++h) {
+  // The marked houses are exactly the houses below the root that the walk wrote.
+  for (std::size_t k = 1; k < line_order_.size(); ++k) {
+    const int32_t h = line_order_[k];
     if (house(h).chart_mark != 1) continue;
     count += 2;
     const std::span<const int32_t> below = branches_.branches(h);

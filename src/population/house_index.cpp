@@ -31,14 +31,15 @@ std::span<const int32_t> group(const std::vector<int32_t>& offsets, const std::v
 }  // namespace
 
 BranchIndex::BranchIndex(const Store& s) {
-  // A house is never its own branch house; any other main_house in range is kept as it stands.
-  group_by(
-      s.HouseCount, s.HouseCount,
-      [&](int32_t h) {
-        const int32_t m = s.Houses[static_cast<std::size_t>(h)].main_house;
-        return m == h ? 0 : m;
-      },
-      offsets_, houses_);
+  // The main-house links read once into a compact table, which the two passes of the grouping
+  // then read instead of the large house records. A house is never its own branch house; any
+  // other main_house in range is kept as it stands.
+  std::vector<int32_t> main(static_cast<std::size_t>(s.HouseCount) + 1, 0);
+  for (int32_t h = 1; h <= s.HouseCount; ++h) {
+    const int32_t m = s.Houses[static_cast<std::size_t>(h)].main_house;
+    main[static_cast<std::size_t>(h)] = m == h ? 0 : m;
+  }
+  group_by(s.HouseCount, s.HouseCount, [&](int32_t h) { return main[static_cast<std::size_t>(h)]; }, offsets_, houses_);
 }
 
 std::span<const int32_t> BranchIndex::branches(int32_t h) const { return group(offsets_, houses_, h); }
