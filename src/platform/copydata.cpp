@@ -441,14 +441,14 @@ void Endpoint::arm_timer() {
   for (const auto& c : connections_) {
     if (!c->closed && c->phase == Connection::Phase::reading && (!first || c->deadline < *first)) first = c->deadline;
   }
-  itimerspec spec{};
+  itimerspec when{};
   if (first) {
     const auto left = std::max(std::chrono::nanoseconds{1'000'000},
                                std::chrono::duration_cast<std::chrono::nanoseconds>(*first - options_.now()));
-    spec.it_value.tv_sec = static_cast<time_t>(left.count() / 1'000'000'000);
-    spec.it_value.tv_nsec = static_cast<long>(left.count() % 1'000'000'000);
+    when.it_value.tv_sec = static_cast<time_t>(left.count() / 1'000'000'000);
+    when.it_value.tv_nsec = static_cast<long>(left.count() % 1'000'000'000);
   }
-  ::timerfd_settime(timer_fd_, 0, &spec, nullptr);
+  ::timerfd_settime(timer_fd_, 0, &when, nullptr);
 }
 
 void Endpoint::serve() {
