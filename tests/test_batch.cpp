@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "chartlink/chart_text.h"
 #include "dict_fixture.h"
 #include "population/csv.h"
+#include "gen_fixture.h"
+#include "generation/run.h"
 
 namespace fs = std::filesystem;
 
@@ -126,11 +129,6 @@ TEST_F(BatchTool, BadOptionsExitWithStatus2AndOneLine) {
     ASSERT_FALSE(r.err.empty()) << args[0];
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
   }
-  // The chart text is not part of the tool yet: a valid request says so.
-  const Result chart = run({"--chart", "1", (dir_ / "chart.txt").string()});
-  EXPECT_EQ(chart.status, 2);
-  EXPECT_NE(chart.err.find("not yet supported"), std::string::npos) << chart.err;
-  EXPECT_FALSE(fs::exists(dir_ / "chart.txt"));
 }
 
 TEST_F(BatchTool, SummaryAndFiles) {
@@ -346,4 +344,38 @@ TEST_F(BatchTool, RegisterAndMemorialFiles) {
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("r.csv"), std::string::npos) << bad.err;
   EXPECT_FALSE(fs::exists(dir_ / "no"));
+}
+
+// The chart text of a house's line, byte for byte what the chart link builds from the same sample,
+// written after the CSV files (which therefore show no export marks).
+TEST_F(BatchTool, ChartTextOfAHouseAfterTheCsvFiles) {
+  const fs::path out = dir_ / "a";
+  const fs::path chart = dir_ / "chart.txt";
+  const Result r = run({"--seed", "5", "--today", "2026-12-30", "--set", "FounderHouseCount=6", "--set",
+                        "StartYear=1750", "--out", out.string(), "--chart", "2", chart.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  auto s = duz::test::make_store(600'000, 6'000);
+  duz::BoxTexts boxes =
+      duz::test::boxes_with(*s, {{duz::Box::FounderHouseCount, "6"}, {duz::Box::StartYear, "1750"}});
+  duz::FixedClock clock(s->Today, 5);
+  duz::RunHost host;
+  duz::create_sample(*s, host, boxes, clock);
+  const duz::ChartText expected = duz::build_chart_text(*s, 2);
+  ASSERT_GT(expected.element_count, 10);
+  EXPECT_EQ(read_all(chart), expected.document);
+
+  int marked = 0;
+  for (int32_t h = 1; h <= s->HouseCount; ++h) marked += s->Houses[static_cast<std::size_t>(h)].chart_mark;
+  ASSERT_GT(marked, 0) << "house 2's line should have branch houses for this check";
+  const std::string houses = read_all(out / "houses.csv");
+  EXPECT_EQ(houses.find(",1\r\n"), std::string::npos) << "a chart mark in houses.csv";
+
+  // A house beyond the sample: an error, no file.
+  const fs::path none = dir_ / "none.txt";
+  const Result bad = run({"--seed", "5", "--today", "2026-12-30", "--set", "FounderHouseCount=6", "--chart",
+                          "400000", none.string()});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("not in the sample"), std::string::npos) << bad.err;
+  EXPECT_FALSE(fs::exists(none));
 }

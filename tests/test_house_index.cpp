@@ -58,6 +58,10 @@ TEST(HouseIndex, AgreesWithTheScansOnGeneratedSamples) {
 
     const BranchIndex branches(*s);
     const MemberIndex members(*s);
+    // The index of some houses only: theirs as in the whole index, none for the others.
+    std::vector<std::uint8_t> wanted(static_cast<std::size_t>(s->HouseCount) + 1, 0);
+    for (int32_t h = 1; h <= s->HouseCount; h += 3) wanted[static_cast<std::size_t>(h)] = 1;
+    const MemberIndex some(*s, wanted);
     std::size_t deepest = 0;
     for (int32_t h = 1; h <= s->HouseCount; ++h) {
       const Visits expected = scanned_walk(*s, h);
@@ -66,6 +70,8 @@ TEST(HouseIndex, AgreesWithTheScansOnGeneratedSamples) {
       const std::vector<int32_t> m = scanned_members(*s, h);
       const auto got = members.members(h);
       ASSERT_EQ(std::vector<int32_t>(got.begin(), got.end()), m) << seed << " " << h;
+      const auto part = some.members(h);
+      ASSERT_EQ(std::vector<int32_t>(part.begin(), part.end()), (h % 3 == 1 ? m : std::vector<int32_t>{})) << h;
     }
     EXPECT_GT(deepest, 3u) << "some line should have branch houses below branch houses";
   }

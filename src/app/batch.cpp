@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chartlink/chart_text.h"
 #include "generation/run.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
@@ -194,6 +195,13 @@ int run(const Options& o) {
       return kFailed;
     }
   }
+  // After the CSV files: building the chart text may fill branch counts.
+  if (o.chart) {
+    if (const auto error = write_chart_file(*store, o.chart->first, o.chart->second)) {
+      std::cerr << "duzavuru-batch: --chart: " << *error << "\n";
+      return kFailed;
+    }
+  }
 
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   char secs[32];
@@ -219,9 +227,5 @@ int main(int argc, char** argv) {
     return kBadOption;
   }
   if (o.help) return put_line(kUsage) ? 0 : kFailed;
-  if (o.chart) {
-    std::cerr << "duzavuru-batch: --chart is not yet supported (the house chart text is not part of this build)\n";
-    return kBadOption;
-  }
   return run(o);
 }

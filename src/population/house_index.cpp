@@ -31,20 +31,36 @@ std::span<const int32_t> group(const std::vector<int32_t>& offsets, const std::v
 }  // namespace
 
 BranchIndex::BranchIndex(const Store& s) {
-  // A house is never its own branch house; any other main_house in range is kept as it stands.
-  group_by(
-      s.HouseCount, s.HouseCount,
-      [&](int32_t h) {
-        const int32_t m = s.Houses[static_cast<std::size_t>(h)].main_house;
-        return m == h ? 0 : m;
-      },
-      offsets_, houses_);
+  // The main-house links read once into a compact table, which the two passes of the grouping
+  // then read instead of the large house records. A house is never its own branch house; any
+  // other main_house in range is kept as it stands.
+  std::vector<int32_t> main(static_cast<std::size_t>(s.HouseCount) + 1, 0);
+  for (int32_t h = 1; h <= s.HouseCount; ++h) {
+    const int32_t m = s.Houses[static_cast<std::size_t>(h)].main_house;
+    main[static_cast<std::size_t>(h)] = m == h ? 0 : m;
+  }
+  group_by(s.HouseCount, s.HouseCount, [&](int32_t h) { return main[static_cast<std::size_t>(h)]; }, offsets_, houses_);
 }
 
 std::span<const int32_t> BranchIndex::branches(int32_t h) const { return group(offsets_, houses_, h); }
 
 MemberIndex::MemberIndex(const Store& s) {
   group_by(s.PersonCount - 1, s.HouseCount, [&](int32_t p) { return s.Persons[p].house; }, offsets_, persons_);
+}
+
+MemberIndex::MemberIndex(const Store& s, const std::vector<std::uint8_t>& wanted) {
+  // (house, person) of the persons wanted, so that grouping them reads no record again.
+  std::vector<std::pair<int32_t, int32_t>> picked;
+  for (int32_t p = 1; p < s.PersonCount; ++p) {
+    const int32_t h = s.Persons[p].house;
+    if (h >= 1 && h <= s.HouseCount && static_cast<std::size_t>(h) < wanted.size() && wanted[static_cast<std::size_t>(h)]) {
+      picked.emplace_back(h, p);
+    }
+  }
+  group_by(
+      static_cast<int32_t>(picked.size()), s.HouseCount,
+      [&](int32_t i) { return picked[static_cast<std::size_t>(i - 1)].first; }, offsets_, persons_);
+  for (int32_t& p : persons_) p = picked[static_cast<std::size_t>(p - 1)].second;
 }
 
 std::span<const int32_t> MemberIndex::members(int32_t h) const { return group(offsets_, persons_, h); }

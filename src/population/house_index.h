@@ -31,8 +31,13 @@ class BranchIndex {
 class MemberIndex {
  public:
   explicit MemberIndex(const Store& s);
+  // Only the persons of the houses h with wanted[h] set (wanted holds HouseCount + 1 flags); the
+  // other houses have no members. One pass over the persons, for walks that need few houses.
+  MemberIndex(const Store& s, const std::vector<std::uint8_t>& wanted);
 
   std::span<const int32_t> members(int32_t h) const;
+  // Persons indexed, over all houses.
+  std::size_t size() const { return persons_.size(); }
 
  private:
   std::vector<int32_t> offsets_;
