@@ -19,8 +19,10 @@
 
 #include "platform/tdatetime.h"
 #include "population/startup.h"
+#include "views/chart_endpoint.h"
 #include "views/fonts.h"
 #include "views/housebrowser.h"
+#include "views/main_chart_window.h"
 #include "views/stringgrid.h"
 #include "views/survivinglist.h"
 #include "views/tform2.h"
@@ -73,10 +75,24 @@ TForm1::TForm1(duz::Store& store, duz::Clock& clock, StartOptions options, QWidg
   connect(Button1, &QPushButton::clicked, browser_.get(), &HouseBrowser::Button1Click);
   connect(Button5, &QPushButton::clicked, browser_.get(), &HouseBrowser::Button5Click);
   connect(syousai, &QPushButton::clicked, browser_.get(), &HouseBrowser::syousaiClick);
+  chartWindow_ = std::make_unique<MainChartWindow>(*StringGrid2, *run_, *StatusBar1, *this, [this] {
+    if (!dictionariesLoaded() || run_->runInProgress()) return false;
+    run_->createSample();
+    return true;
+  });
+  chart_ = new ChartEndpoint(store_, *chartWindow_, this, this);
+  connect(sousinn_cad, &QPushButton::clicked, chart_, &ChartEndpoint::sousinn_cadClick);
+  if (!chart_->claimed()) {
+    // A second instance: it sends charts but cannot receive requests; said where it stays seen.
+    auto* note = new QLabel(chart_->statusText(), StatusBar2);
+    note->setObjectName(QStringLiteral("ChartLinkStatus"));
+    StatusBar2->addPermanentWidget(note);
+  }
   FormCreate();
 }
 
-TForm1::~TForm1() = default;
+// The link reaches the window through chartWindow_: it goes first.
+TForm1::~TForm1() { delete chart_; }
 
 void TForm1::buildControls() {
   setObjectName(QStringLiteral("Form1"));

@@ -28,7 +28,9 @@ class QStatusBar;
 
 namespace duz::views {
 
+class ChartEndpoint;
 class HouseBrowser;
+class MainChartWindow;
 class StringGrid;
 class SurvivingHouseModel;
 class TForm2;
@@ -62,6 +64,8 @@ class TForm1 : public QMainWindow, private RunWindow {
   duz::Store& store() { return store_; }
   RunController& run() { return *run_; }
   HouseBrowser& browser() { return *browser_; }
+  // The link with the chart program: its title, its requests and the "分家CAD" command.
+  ChartEndpoint& chartLink() { return *chart_; }
 
   // The texts of every settings box: this window's Edit1 and Edit2 and the detail-settings
   // dialog's fifteen (left empty while no dialog is attached). writeBoxTexts puts texts back.
@@ -165,6 +169,8 @@ class TForm1 : public QMainWindow, private RunWindow {
   SurvivingHouseModel* survivors_ = nullptr;
   std::unique_ptr<RunController> run_;
   std::unique_ptr<HouseBrowser> browser_;
+  std::unique_ptr<MainChartWindow> chartWindow_;
+  ChartEndpoint* chart_ = nullptr;
 };
 
 // The program's windows, created in the program's order; only the main window is shown by the
