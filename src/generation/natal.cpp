@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace duz {
 namespace {
@@ -137,15 +138,21 @@ NatalIndex::NatalIndex(const Store& store, double bucket_days, std::vector<int32
   houses_.resize(static_cast<std::size_t>(std::clamp(store.HouseCount, 0, store.house_capacity())) + 1);
   for (std::size_t h = 0; h < houses_.size(); ++h) houses_[h] = {store.Houses[h].surname, store.Houses[h].name_holder};
   const int32_t last = std::min(store.PersonCount - 1, store.person_capacity());
-  // Candidates, in ascending person order.
-  std::vector<int32_t> candidates;
+  // Candidates, in ascending person order, with what the buckets need of them.
+  struct Candidate {
+    int32_t person;
+    int32_t home_house;
+    TDateTime birth;
+    uint32_t sex;
+  };
+  std::vector<Candidate> candidates;
   TDateTime lo = std::numeric_limits<double>::infinity(), hi = -lo;
   for (int32_t i = 1; i <= last; ++i) {
     const TDateRec2& p = store.Persons[i];
     if (incoming && is_incoming(p)) incoming->push_back(i);
     // A birth that is not a number lies in no window.
     if (p.away != 1 || std::isnan(p.birth)) continue;
-    candidates.push_back(i);
+    candidates.push_back({i, p.home_house, p.birth, static_cast<uint8_t>(p.sex)});
     lo = std::min(lo, p.birth);
     hi = std::max(hi, p.birth);
   }
@@ -157,10 +164,10 @@ NatalIndex::NatalIndex(const Store& store, double bucket_days, std::vector<int32
   std::array<int64_t, 256> min_key, max_key;
   min_key.fill(std::numeric_limits<int64_t>::max());
   max_key.fill(std::numeric_limits<int64_t>::min());
-  for (int32_t i : candidates) {
-    const TDateRec2& p = store.Persons[i];
-    const auto s = static_cast<std::size_t>(p.sex);
-    const int64_t k = key_of(p.birth);
+  std::vector<int64_t> keys(candidates.size());
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    const uint32_t s = candidates[c].sex;
+    const int64_t k = keys[c] = key_of(candidates[c].birth);
     min_key[s] = std::min(min_key[s], k);
     max_key[s] = std::max(max_key[s], k);
   }
@@ -170,68 +177,54 @@ NatalIndex::NatalIndex(const Store& store, double bucket_days, std::vector<int32
     sexes_[s].buckets.assign(static_cast<std::size_t>(max_key[s] - min_key[s] + 1), Bucket{});
   }
   // Counting sort by bucket; person order is kept within each bucket.
-  for (int32_t i : candidates) {
-    const TDateRec2& p = store.Persons[i];
-    SexIndex& x = sexes_[static_cast<std::size_t>(p.sex)];
-    ++x.buckets[static_cast<std::size_t>(key_of(p.birth) - x.first_key)].size;
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    SexIndex& x = sexes_[candidates[c].sex];
+    ++x.buckets[static_cast<std::size_t>(keys[c] - x.first_key)].size;
   }
   for (SexIndex& x : sexes_) {
-    uint32_t at = 0;
+    uint32_t at = 0, fences = 0;
     for (Bucket& b : x.buckets) {
       b.begin = at;
+      b.fences = fences;
       at += b.size;
+      fences += (b.size + kFenceStride - 1) / kFenceStride;
       b.size = 0;
     }
-    x.entries.resize(static_cast<std::size_t>(at) + 1);
-    x.entries[at] = Entry{0, 0, 0, at};
+    if (x.buckets.empty()) continue;
+    x.person.assign(static_cast<std::size_t>(at) + 1, 0);
+    x.fit.assign(static_cast<std::size_t>(at) + 1, Fit{0, 0});
+    x.next = std::vector<std::atomic<uint32_t>>(static_cast<std::size_t>(at) + 1);
+    for (uint32_t i = 0; i <= at; ++i) x.next[i].store(i, std::memory_order_relaxed);
+    x.fence.assign(fences, 0);
+    x.live = std::vector<std::atomic<uint32_t>>(x.buckets.size());
   }
-  for (int32_t i : candidates) {
-    const TDateRec2& p = store.Persons[i];
-    SexIndex& x = sexes_[static_cast<std::size_t>(p.sex)];
-    Bucket& b = x.buckets[static_cast<std::size_t>(key_of(p.birth) - x.first_key)];
-    if (b.size == 0) b.low = i;
-    b.high = i;
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    const Candidate& p = candidates[c];
+    SexIndex& x = sexes_[p.sex];
+    const auto bucket = static_cast<std::size_t>(keys[c] - x.first_key);
+    Bucket& b = x.buckets[bucket];
+    if (b.size == 0) b.low = p.person;
+    b.high = p.person;
+    if (b.size % kFenceStride == 0) x.fence[b.fences + b.size / kFenceStride] = p.person;
     const uint32_t slot = b.begin + b.size++;
-    x.entries[slot] = Entry{i, p.home_house, p.birth, slot};
-    ++b.live;
+    x.person[slot] = p.person;
+    x.fit[slot] = Fit{p.birth, p.home_house};
+    x.live[bucket].fetch_add(1, std::memory_order_relaxed);
   }
 }
 
-// The first entry of a bucket whose person is at least from. The position is guessed by
-// interpolating between the bucket's first and last persons as built (entries taken out since
-// only narrow that range) and then found by galloping from the guess: a line or two of the bucket
-// instead of the many of a binary search.
-const NatalIndex::Entry* NatalIndex::first_at_or_after(const Bucket& b, const Entry* begin, int32_t from) {
-  const auto n = static_cast<std::ptrdiff_t>(b.size);
-  if (n == 0 || from <= b.low) return begin;
-  if (from > b.high) return begin + n;
-  const double place = static_cast<double>(from - b.low) / (static_cast<double>(b.high - b.low) + 1);
-  const auto guess = std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(place * static_cast<double>(n)), 0, n - 1);
-  // Narrow [lo, hi) to hold the answer: begin[lo − 1].person < from ≤ begin[hi].person.
-  std::ptrdiff_t lo = 0, hi = n;
-  if (begin[guess].person < from) {
-    lo = guess + 1;
-    for (std::ptrdiff_t step = 1; lo < hi; step *= 2) {
-      const std::ptrdiff_t probe = std::min(lo + step - 1, n - 1);
-      if (begin[probe].person >= from) {
-        hi = probe;
-        break;
-      }
-      lo = probe + 1;
-    }
-  } else {
-    hi = guess;
-    for (std::ptrdiff_t step = 1; lo < hi; step *= 2) {
-      const std::ptrdiff_t probe = std::max(hi - step, std::ptrdiff_t{0});
-      if (begin[probe].person < from) {
-        lo = probe + 1;
-        break;
-      }
-      hi = probe;
-    }
-  }
-  const auto by_person = [](const Entry& e, int32_t p) { return e.person < p; };
-  return std::lower_bound(begin + lo, begin + hi, from, by_person);
+uint32_t NatalIndex::first_at_or_after(const SexIndex& x, const Bucket& b, int32_t from) {
+  if (b.size == 0 || from <= b.low) return b.begin;
+  if (from > b.high) return b.begin + b.size;
+  // Fences below from: the answer is in the group of the last of them, or starts the next group.
+  const int32_t* f = x.fence.data() + b.fences;
+  const uint32_t groups = (b.size + kFenceStride - 1) / kFenceStride;
+  const auto g = static_cast<uint32_t>(std::lower_bound(f, f + groups, from) - f);  // ≥ 1 here
+  const uint32_t first = b.begin + (g - 1) * kFenceStride + 1;
+  const uint32_t end = b.begin + std::min(g * kFenceStride, b.size);
+  uint32_t i = first;
+  while (i < end && x.person[i] < from) ++i;
+  return i;
 }
 
 int64_t NatalIndex::key_of(TDateTime t) const {
@@ -241,18 +234,20 @@ int64_t NatalIndex::key_of(TDateTime t) const {
 std::size_t NatalIndex::size() const {
   std::size_t n = 0;
   for (const SexIndex& x : sexes_)
-    for (const Bucket& b : x.buckets) n += b.live;
+    for (const auto& live : x.live) n += live.load(std::memory_order_relaxed);
   return n;
 }
 
 uint32_t NatalIndex::free_from(const SexIndex& x, uint32_t i) {
-  Entry* e = x.entries.data();
+  std::atomic<uint32_t>* e = x.next.data();
   uint32_t r = i;
-  while (e[r].next != r) r = e[r].next;
-  while (e[i].next != r) {
-    const uint32_t t = e[i].next;
-    e[i].next = r;
-    i = t;
+  for (uint32_t n; (n = e[r].load(std::memory_order_relaxed)) != r;) r = n;
+  // Every entry of [i, r) was seen taken, so any link within that range may point to r.
+  while (i != r) {
+    const uint32_t n = e[i].load(std::memory_order_relaxed);
+    if (n >= r) break;
+    e[i].store(r, std::memory_order_relaxed);
+    i = n;
   }
   return r;
 }
@@ -265,16 +260,18 @@ NatalIndex::Hit NatalIndex::find(Sex sex, TDateTime lo, TDateTime hi, int32_t ow
   const int64_t top = x.first_key + static_cast<int64_t>(x.buckets.size()) - 1;
   const int64_t k_lo = std::max(key_of(lo), x.first_key);
   const int64_t k_hi = std::min(key_of(hi), top);
-  auto fits = [&](const Entry& e) { return e.birth > lo && e.birth < hi && e.home_house != own_house; };
+  auto fits = [&](uint32_t i) {
+    const Fit& f = x.fit[i];
+    return f.birth > lo && f.birth < hi && f.home_house != own_house;
+  };
 
   int32_t best = std::numeric_limits<int32_t>::max();
   // The first free fitting entry of slots [i, end) whose person lies below `below`.
   auto scan = [&](uint32_t bucket, uint32_t i, uint32_t end, int32_t below) {
-    for (i = free_from(x, i); i < end && x.entries[i].person < below && x.entries[i].person < best;
-         i = free_from(x, i + 1)) {
-      if (fits(x.entries[i])) {
-        best = x.entries[i].person;
-        hit = Hit{best, s, bucket, i};
+    for (i = free_from(x, i); i < end && x.person[i] < below && x.person[i] < best; i = free_from(x, i + 1)) {
+      if (fits(i)) {
+        best = x.person[i];
+        hit = Hit{best, x.fit[i].home_house, s, bucket, i};
         return;
       }
     }
@@ -282,18 +279,18 @@ NatalIndex::Hit NatalIndex::find(Sex sex, TDateTime lo, TDateTime hi, int32_t ow
   // From `from` up to the end of the table: the smallest fitting index ≥ from over the window.
   for (int64_t k = k_lo; k <= k_hi; ++k) {
     const auto bucket = static_cast<uint32_t>(k - x.first_key);
+    if (x.live[bucket].load(std::memory_order_relaxed) == 0) continue;
     const Bucket& b = x.buckets[bucket];
-    if (b.live == 0) continue;
-    const Entry* begin = x.entries.data() + b.begin;
-    const auto start = static_cast<uint32_t>(first_at_or_after(b, begin, from) - x.entries.data());
-    scan(bucket, start, b.begin + b.size, std::numeric_limits<int32_t>::max());
+    scan(bucket, first_at_or_after(x, b, from), b.begin + b.size, std::numeric_limits<int32_t>::max());
   }
   if (hit.person != 0) return hit;
   // Then from index 1 up to from − 1.
   for (int64_t k = k_lo; k <= k_hi; ++k) {
     const auto bucket = static_cast<uint32_t>(k - x.first_key);
+    if (x.live[bucket].load(std::memory_order_relaxed) == 0) continue;
     const Bucket& b = x.buckets[bucket];
-    if (b.live == 0) continue;
+    // A bucket that begins at from or later holds nothing below it.
+    if (b.low >= from) continue;
     scan(bucket, b.begin, b.begin + b.size, from);
   }
   return hit;
@@ -302,8 +299,12 @@ NatalIndex::Hit NatalIndex::find(Sex sex, TDateTime lo, TDateTime hi, int32_t ow
 void NatalIndex::consume(const Hit& hit) {
   if (hit.person == 0) return;
   SexIndex& x = sexes_[hit.sex];
-  --x.buckets[hit.bucket].live;
-  x.entries[hit.slot].next = hit.slot + 1;
+  x.live[hit.bucket].fetch_sub(1, std::memory_order_relaxed);
+  x.next[hit.slot].store(hit.slot + 1, std::memory_order_relaxed);
+}
+
+bool NatalIndex::taken(const Hit& hit) const {
+  return hit.person != 0 && sexes_[hit.sex].next[hit.slot].load(std::memory_order_relaxed) != hit.slot;
 }
 
 void make_jikka(Store& store, NatalIndex& index, int32_t Q, Sex sex, TDateTime birth) {
@@ -323,16 +324,195 @@ void make_jikka(Store& store, int32_t Q, Sex sex, TDateTime birth) {
   make_jikka(store, index, Q, sex, birth);
 }
 
-void link_natal_houses(Store& store) {
+namespace {
+
+// One call of make_jikka in the pass: its start as drawn, the person as it stood when the starts
+// were drawn, and the candidate a lookup found for it.
+struct Query {
+  int32_t q = 0;
+  int32_t from = 0;
+  int32_t home_house = 0;
+  Sex sex{};
+  TDateTime birth = 0;
+  NatalIndex::Hit hit;
+};
+
+bool same_date(TDateTime a, TDateTime b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+NatalIndex::Hit look_up(const NatalIndex& index, const Query& k) {
+  if (!std::isfinite(k.birth)) return {};
+  return index.find(k.sex, months_later(k.birth, -6), months_later(k.birth, 6), k.home_house, k.from);
+}
+
+// Queries are looked up in blocks; a thread that runs out of blocks within this many of the last
+// one linked waits, so that lookups see most of the earlier links and are rarely redone.
+constexpr std::size_t kBlock = 256;
+constexpr std::size_t kLeadBlocks = 32;
+// Links ahead whose records are fetched while a link is made.
+constexpr std::size_t kPrefetch = 8;
+
+void prefetch_record(const TDateRec2& p) {
+  const char* c = reinterpret_cast<const char*>(&p);
+  for (std::size_t at = 0; at < sizeof(TDateRec2); at += 64) __builtin_prefetch(c + at, 1);
+}
+
+// The lookups of a pass, shared by the threads that make them.
+class Lookups {
+ public:
+  Lookups(const NatalIndex& index, std::vector<Query>& queries)
+      : index_(index), queries_(queries), blocks_((queries.size() + kBlock - 1) / kBlock), ready_(blocks_) {}
+
+  std::size_t blocks() const { return blocks_; }
+
+  // A helper thread: claims blocks in order while they are within the lead.
+  void help() {
+    for (;;) {
+      const std::size_t done = linked_.load(std::memory_order_acquire);
+      std::size_t b = claimed_.load(std::memory_order_relaxed);
+      if (b >= blocks_ || stop_.load(std::memory_order_relaxed)) return;
+      if (b >= done + kLeadBlocks) {
+        linked_.wait(done, std::memory_order_acquire);
+        continue;
+      }
+      if (claimed_.compare_exchange_weak(b, b + 1, std::memory_order_relaxed)) run(b);
+    }
+  }
+
+  // The linking thread: block b's lookups, made here if no helper has taken them yet.
+  void await(std::size_t b) {
+    while (ready_[b].load(std::memory_order_acquire) == 0) {
+      std::size_t c = claimed_.load(std::memory_order_relaxed);
+      if (c < blocks_ && claimed_.compare_exchange_weak(c, c + 1, std::memory_order_relaxed)) {
+        run(c);
+      } else if (c >= blocks_ || c > b) {
+        ready_[b].wait(0, std::memory_order_acquire);
+      }
+    }
+  }
+
+  // Block b is linked: helpers may go further ahead.
+  void linked(std::size_t b) {
+    linked_.store(b + 1, std::memory_order_release);
+    linked_.notify_all();
+  }
+
+  // Helpers return as soon as they see it, waiting or not.
+  void stop() {
+    stop_.store(true, std::memory_order_relaxed);
+    linked_.store(std::numeric_limits<std::size_t>::max() / 2, std::memory_order_release);
+    linked_.notify_all();
+  }
+
+ private:
+  void run(std::size_t b) {
+    const std::size_t end = std::min(queries_.size(), (b + 1) * kBlock);
+    for (std::size_t i = b * kBlock; i < end; ++i) queries_[i].hit = look_up(index_, queries_[i]);
+    ready_[b].store(1, std::memory_order_release);
+    ready_[b].notify_all();
+  }
+
+  const NatalIndex& index_;
+  std::vector<Query>& queries_;
+  const std::size_t blocks_;
+  std::vector<std::atomic<uint8_t>> ready_;
+  std::atomic<std::size_t> claimed_{0};
+  std::atomic<std::size_t> linked_{0};
+  std::atomic<bool> stop_{false};
+};
+
+}  // namespace
+
+NatalPassCounts link_natal_houses(Store& store, unsigned threads) {
   // A link rewrites remarks and relations, but never into "他家から" or "初代の妻" (its texts begin
   // with "(" or end in "_", or are cut to 30 or 90 bytes), so the persons that qualify when reached
   // are among those that qualified at the start; each is tested again when reached.
+  NatalPassCounts counts;
   std::vector<int32_t> incoming;
   NatalIndex index(store, NatalIndex::kDefaultBucketDays, &incoming);
-  for (int32_t k : incoming) {
-    const TDateRec2& p = store.Persons[k];
-    if (is_incoming(p)) make_jikka(store, index, k, p.sex, p.birth);
+  if (incoming.empty()) return counts;
+
+  // Every call draws its start first, whatever it finds; so all starts can be drawn now, on the
+  // assumption that every person who qualifies now still does when reached. A person who does not
+  // (a link can take away "他家から" by making the person a natal record, or rename "初代の妻")
+  // makes no draw: the draws are then made again from there, and the rest of the pass goes one by
+  // one.
+  const Rng drawn_from = store.rng;
+  std::vector<Query> queries(incoming.size());
+  for (std::size_t i = 0; i < incoming.size(); ++i) {
+    const int32_t q = incoming[i];
+    const TDateRec2& p = store.Persons[q];
+    queries[i] = Query{q, std::max(store.R(store.PersonCount - 1), 1), p.home_house, p.sex, p.birth, {}};
   }
+
+  Lookups lookups(index, queries);
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::jthread> helpers;
+  const std::size_t helper_count = std::min<std::size_t>(threads - 1, lookups.blocks());
+  for (std::size_t t = 0; t < helper_count; ++t) helpers.emplace_back([&lookups] { lookups.help(); });
+  // Declared after the helpers, so that they are told to stop before they are joined.
+  struct StopHelpers {
+    Lookups& lookups;
+    ~StopHelpers() { lookups.stop(); }
+  } stop_helpers{lookups};
+
+  std::size_t reached = queries.size();  // queries whose draws stand
+  for (std::size_t b = 0; b < lookups.blocks() && reached == queries.size(); ++b) {
+    lookups.await(b);
+    const std::size_t end = std::min(queries.size(), (b + 1) * kBlock);
+    for (std::size_t i = b * kBlock; i < end; ++i) {
+      if (i + kPrefetch < end) {
+        const Query& ahead = queries[i + kPrefetch];
+        if (ahead.hit.person != 0) {
+          prefetch_record(store.Persons[ahead.hit.person]);
+          if (const auto* h = index.house(ahead.hit.home_house)) __builtin_prefetch(h);
+          if (const auto* h = index.house(ahead.home_house)) __builtin_prefetch(h);
+        }
+      }
+      const Query& k = queries[i];
+      const TDateRec2& p = store.Persons[k.q];
+      if (!is_incoming(p)) {
+        reached = i;
+        break;
+      }
+      ++counts.queries;
+      if (!std::isfinite(p.birth)) continue;
+      NatalIndex::Hit hit = k.hit;
+      if (p.sex != k.sex || !same_date(p.birth, k.birth) || p.home_house != k.home_house) {
+        // Matched as a natal record since the starts were drawn: looked up again as it stands now.
+        Query now = k;
+        now.sex = p.sex;
+        now.birth = p.birth;
+        now.home_house = p.home_house;
+        hit = look_up(index, now);
+      } else if (index.taken(hit)) {
+        ++counts.redone;
+        hit = look_up(index, k);
+      }
+      if (hit.person == 0) continue;
+      index.consume(hit);
+      link(store, index, k.q, hit.person, p.sex);
+      ++counts.linked;
+    }
+    lookups.linked(b);
+  }
+  lookups.stop();
+  helpers.clear();  // joined: the index is this thread's alone again
+
+  if (reached < queries.size()) {
+    counts.sequential_tail = true;
+    store.rng = drawn_from;
+    for (std::size_t i = 0; i < reached; ++i) store.R(store.PersonCount - 1);
+    for (std::size_t i = reached + 1; i < queries.size(); ++i) {
+      const int32_t q = incoming[i];
+      const TDateRec2& p = store.Persons[q];
+      if (!is_incoming(p)) continue;
+      ++counts.queries;
+      const int32_t before = p.natal_person;
+      make_jikka(store, index, q, p.sex, p.birth);
+      counts.linked += store.Persons[q].natal_person != before;
+    }
+  }
+  return counts;
 }
 
 std::string natal_house_text(const Store& store, int32_t x) {
