@@ -314,6 +314,7 @@ void indexed_pass(Store& st, double bucket_days) {
 
 TEST(NatalLinks, SameAsTheCyclicScanOnRandomStores) {
   int links = 0, widened = 0;
+  int64_t redone = 0, tails = 0;
   const double widths[] = {NatalIndex::kDefaultBucketDays, 1, 61, 400, 1e6};
   for (uint64_t seed = 1; seed <= 300; ++seed) {
     const double width = seed <= 200 ? widths[0] : widths[seed % 5];
@@ -339,10 +340,16 @@ TEST(NatalLinks, SameAsTheCyclicScanOnRandomStores) {
       ++widened;
       EXPECT_GT(NatalIndex(*b, width).bucket_days(), width);
     }
-    if (width == widths[0])
-      link_natal_houses(*a);
-    else
+    // The pass on one thread, and on several (with few lookups per thread, so that helpers run
+    // ahead of the links and their answers are often taken before they are used).
+    const unsigned threads = seed % 2 == 0 ? 1u : 2u + static_cast<unsigned>(seed % 3);
+    if (width == widths[0]) {
+      const NatalPassCounts counts = link_natal_houses(*a, threads);
+      redone += counts.redone;
+      tails += counts.sequential_tail;
+    } else {
       indexed_pass(*a, width);
+    }
     test::reference_natal_pass(*b);
     for (int32_t i = 1; i < a->PersonCount; ++i) {
       test::expect_same_person(a->Persons[i], b->Persons[i], i);
@@ -352,6 +359,31 @@ TEST(NatalLinks, SameAsTheCyclicScanOnRandomStores) {
   }
   EXPECT_GT(links, 3000);
   EXPECT_GT(widened, 10);
+  // Both ways of falling back were taken.
+  EXPECT_GT(redone, 0);
+  EXPECT_GT(tails, 0);
+}
+
+// Stores large enough for many blocks of lookups, so that helper threads run ahead of the links.
+TEST(NatalLinks, SameAsTheCyclicScanOnLargerStoresWithAnyNumberOfThreads) {
+  for (uint64_t seed = 301; seed <= 303; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    test::SampleShape shape;
+    shape.persons = 12'000;
+    shape.houses = 400;
+    shape.birth_spread_days = 20 * 365;
+    auto reference = test::random_store(seed, shape);
+    test::reference_natal_pass(*reference);
+    const int32_t next_draw = reference->R(1 << 30);
+    for (unsigned threads : {1u, 2u, 5u}) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      auto a = test::random_store(seed, shape);
+      const NatalPassCounts counts = link_natal_houses(*a, threads);
+      EXPECT_GT(counts.linked, 500);
+      for (int32_t i = 1; i < a->PersonCount; ++i) test::expect_same_person(a->Persons[i], reference->Persons[i], i);
+      EXPECT_EQ(a->R(1 << 30), next_draw) << "a different number of draws";
+    }
+  }
 }
 
 }  // namespace
