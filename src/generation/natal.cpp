@@ -130,9 +130,20 @@ bool holds_mark(const SjisText<N>& text, const std::string& mark) {
 
 bool is_incoming(const TDateRec2& p) { return holds_mark(p.remark, kFromOtherHouse) || holds_mark(p.relation, kFounderWife); }
 
+// Runs work(begin, end) over [0, n) split into `threads` ranges in order, on as many threads.
+template <class Work>
+void in_ranges(std::size_t n, unsigned threads, const Work& work) {
+  threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(n / 65536, 1))));
+  std::vector<std::jthread> others;
+  for (unsigned t = 1; t < threads; ++t) others.emplace_back([&, t] { work(t, n * t / threads, n * (t + 1) / threads); });
+  work(0u, std::size_t{0}, n / threads);
+}
+
+unsigned thread_count(unsigned threads) { return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency()); }
+
 }  // namespace
 
-NatalIndex::NatalIndex(const Store& store, double bucket_days, std::vector<int32_t>* incoming)
+NatalIndex::NatalIndex(const Store& store, double bucket_days, std::vector<int32_t>* incoming, unsigned threads)
     : width_(bucket_days > 0 ? bucket_days : kDefaultBucketDays) {
   // Houses in use only: a person is never listed under a house the run has not counted.
   houses_.resize(static_cast<std::size_t>(std::clamp(store.HouseCount, 0, store.house_capacity())) + 1);
@@ -145,16 +156,35 @@ NatalIndex::NatalIndex(const Store& store, double bucket_days, std::vector<int32
     TDateTime birth;
     uint32_t sex;
   };
-  std::vector<Candidate> candidates;
-  TDateTime lo = std::numeric_limits<double>::infinity(), hi = -lo;
-  for (int32_t i = 1; i <= last; ++i) {
-    const TDateRec2& p = store.Persons[i];
-    if (incoming && is_incoming(p)) incoming->push_back(i);
-    // A birth that is not a number lies in no window.
-    if (p.away != 1 || std::isnan(p.birth)) continue;
-    candidates.push_back({i, p.home_house, p.birth, static_cast<uint8_t>(p.sex)});
-    lo = std::min(lo, p.birth);
-    hi = std::max(hi, p.birth);
+  // The sweep of the table, in ranges on several threads, each range's findings kept apart and
+  // joined in order.
+  struct Range {
+    std::vector<Candidate> candidates;
+    std::vector<int32_t> incoming;
+    TDateTime lo = std::numeric_limits<double>::infinity(), hi = -std::numeric_limits<double>::infinity();
+  };
+  threads = thread_count(threads);
+  std::vector<Range> ranges(threads);
+  in_ranges(static_cast<std::size_t>(std::max(last, 0)), threads, [&](unsigned t, std::size_t begin, std::size_t end) {
+    Range& r = ranges[t];
+    for (auto i = static_cast<int32_t>(begin) + 1; i <= static_cast<int32_t>(end); ++i) {
+      const TDateRec2& p = store.Persons[i];
+      if (incoming && is_incoming(p)) r.incoming.push_back(i);
+      // A birth that is not a number lies in no window.
+      if (p.away != 1 || std::isnan(p.birth)) continue;
+      r.candidates.push_back({i, p.home_house, p.birth, static_cast<uint8_t>(p.sex)});
+      r.lo = std::min(r.lo, p.birth);
+      r.hi = std::max(r.hi, p.birth);
+    }
+  });
+  std::vector<Candidate> candidates = std::move(ranges[0].candidates);
+  TDateTime lo = ranges[0].lo, hi = ranges[0].hi;
+  if (incoming) incoming->insert(incoming->end(), ranges[0].incoming.begin(), ranges[0].incoming.end());
+  for (std::size_t t = 1; t < ranges.size(); ++t) {
+    candidates.insert(candidates.end(), ranges[t].candidates.begin(), ranges[t].candidates.end());
+    if (incoming) incoming->insert(incoming->end(), ranges[t].incoming.begin(), ranges[t].incoming.end());
+    lo = std::min(lo, ranges[t].lo);
+    hi = std::max(hi, ranges[t].hi);
   }
   if (candidates.empty()) return;
   // Widen the buckets while they would far outnumber the candidates (dates spread over ages).
@@ -192,9 +222,8 @@ NatalIndex::NatalIndex(const Store& store, double bucket_days, std::vector<int32
     }
     if (x.buckets.empty()) continue;
     x.person.assign(static_cast<std::size_t>(at) + 1, 0);
-    x.fit.assign(static_cast<std::size_t>(at) + 1, Fit{0, 0});
-    x.next = std::vector<std::atomic<uint32_t>>(static_cast<std::size_t>(at) + 1);
-    for (uint32_t i = 0; i <= at; ++i) x.next[i].store(i, std::memory_order_relaxed);
+    x.entries = std::vector<Entry>(static_cast<std::size_t>(at) + 1);
+    x.entries[at].next.store(at, std::memory_order_relaxed);
     x.fence.assign(fences, 0);
     x.live = std::vector<std::atomic<uint32_t>>(x.buckets.size());
   }
@@ -208,7 +237,10 @@ NatalIndex::NatalIndex(const Store& store, double bucket_days, std::vector<int32
     if (b.size % kFenceStride == 0) x.fence[b.fences + b.size / kFenceStride] = p.person;
     const uint32_t slot = b.begin + b.size++;
     x.person[slot] = p.person;
-    x.fit[slot] = Fit{p.birth, p.home_house};
+    Entry& e = x.entries[slot];
+    e.birth = p.birth;
+    e.home_house = p.home_house;
+    e.next.store(slot, std::memory_order_relaxed);
     x.live[bucket].fetch_add(1, std::memory_order_relaxed);
   }
 }
@@ -239,14 +271,14 @@ std::size_t NatalIndex::size() const {
 }
 
 uint32_t NatalIndex::free_from(const SexIndex& x, uint32_t i) {
-  std::atomic<uint32_t>* e = x.next.data();
+  Entry* e = x.entries.data();
   uint32_t r = i;
-  for (uint32_t n; (n = e[r].load(std::memory_order_relaxed)) != r;) r = n;
+  for (uint32_t n; (n = e[r].next.load(std::memory_order_relaxed)) != r;) r = n;
   // Every entry of [i, r) was seen taken, so any link within that range may point to r.
   while (i != r) {
-    const uint32_t n = e[i].load(std::memory_order_relaxed);
+    const uint32_t n = e[i].next.load(std::memory_order_relaxed);
     if (n >= r) break;
-    e[i].store(r, std::memory_order_relaxed);
+    e[i].next.store(r, std::memory_order_relaxed);
     i = n;
   }
   return r;
@@ -261,7 +293,7 @@ NatalIndex::Hit NatalIndex::find(Sex sex, TDateTime lo, TDateTime hi, int32_t ow
   const int64_t k_lo = std::max(key_of(lo), x.first_key);
   const int64_t k_hi = std::min(key_of(hi), top);
   auto fits = [&](uint32_t i) {
-    const Fit& f = x.fit[i];
+    const Entry& f = x.entries[i];
     return f.birth > lo && f.birth < hi && f.home_house != own_house;
   };
 
@@ -271,7 +303,7 @@ NatalIndex::Hit NatalIndex::find(Sex sex, TDateTime lo, TDateTime hi, int32_t ow
     for (i = free_from(x, i); i < end && x.person[i] < below && x.person[i] < best; i = free_from(x, i + 1)) {
       if (fits(i)) {
         best = x.person[i];
-        hit = Hit{best, x.fit[i].home_house, s, bucket, i};
+        hit = Hit{best, x.entries[i].home_house, s, bucket, i};
         return;
       }
     }
@@ -300,11 +332,11 @@ void NatalIndex::consume(const Hit& hit) {
   if (hit.person == 0) return;
   SexIndex& x = sexes_[hit.sex];
   x.live[hit.bucket].fetch_sub(1, std::memory_order_relaxed);
-  x.next[hit.slot].store(hit.slot + 1, std::memory_order_relaxed);
+  x.entries[hit.slot].next.store(hit.slot + 1, std::memory_order_relaxed);
 }
 
 bool NatalIndex::taken(const Hit& hit) const {
-  return hit.person != 0 && sexes_[hit.sex].next[hit.slot].load(std::memory_order_relaxed) != hit.slot;
+  return hit.person != 0 && sexes_[hit.sex].entries[hit.slot].next.load(std::memory_order_relaxed) != hit.slot;
 }
 
 void make_jikka(Store& store, NatalIndex& index, int32_t Q, Sex sex, TDateTime birth) {
@@ -347,7 +379,7 @@ NatalIndex::Hit look_up(const NatalIndex& index, const Query& k) {
 // Queries are looked up in blocks; a thread that runs out of blocks within this many of the last
 // one linked waits, so that lookups see most of the earlier links and are rarely redone.
 constexpr std::size_t kBlock = 256;
-constexpr std::size_t kLeadBlocks = 32;
+constexpr std::size_t kLeadBlocks = 4;
 // Links ahead whose records are fetched while a link is made.
 constexpr std::size_t kPrefetch = 8;
 
@@ -427,8 +459,9 @@ NatalPassCounts link_natal_houses(Store& store, unsigned threads) {
   // with "(" or end in "_", or are cut to 30 or 90 bytes), so the persons that qualify when reached
   // are among those that qualified at the start; each is tested again when reached.
   NatalPassCounts counts;
+  threads = thread_count(threads);
   std::vector<int32_t> incoming;
-  NatalIndex index(store, NatalIndex::kDefaultBucketDays, &incoming);
+  NatalIndex index(store, NatalIndex::kDefaultBucketDays, &incoming, threads);
   if (incoming.empty()) return counts;
 
   // Every call draws its start first, whatever it finds; so all starts can be drawn now, on the
@@ -438,14 +471,15 @@ NatalPassCounts link_natal_houses(Store& store, unsigned threads) {
   // one.
   const Rng drawn_from = store.rng;
   std::vector<Query> queries(incoming.size());
-  for (std::size_t i = 0; i < incoming.size(); ++i) {
-    const int32_t q = incoming[i];
-    const TDateRec2& p = store.Persons[q];
-    queries[i] = Query{q, std::max(store.R(store.PersonCount - 1), 1), p.home_house, p.sex, p.birth, {}};
-  }
+  for (Query& k : queries) k.from = std::max(store.R(store.PersonCount - 1), 1);
+  in_ranges(queries.size(), threads, [&](unsigned, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const TDateRec2& p = store.Persons[incoming[i]];
+      queries[i] = Query{incoming[i], queries[i].from, p.home_house, p.sex, p.birth, {}};
+    }
+  });
 
   Lookups lookups(index, queries);
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::jthread> helpers;
   const std::size_t helper_count = std::min<std::size_t>(threads - 1, lookups.blocks());
   for (std::size_t t = 0; t < helper_count; ++t) helpers.emplace_back([&lookups] { lookups.help(); });
@@ -460,12 +494,22 @@ NatalPassCounts link_natal_houses(Store& store, unsigned threads) {
     lookups.await(b);
     const std::size_t end = std::min(queries.size(), (b + 1) * kBlock);
     for (std::size_t i = b * kBlock; i < end; ++i) {
-      if (i + kPrefetch < end) {
-        const Query& ahead = queries[i + kPrefetch];
+      // The records a link reads at random, fetched ahead: the natal record and the two houses
+      // first, the houses' name holders once their numbers have arrived.
+      if (i + 2 * kPrefetch < end) {
+        const Query& ahead = queries[i + 2 * kPrefetch];
         if (ahead.hit.person != 0) {
           prefetch_record(store.Persons[ahead.hit.person]);
           if (const auto* h = index.house(ahead.hit.home_house)) __builtin_prefetch(h);
           if (const auto* h = index.house(ahead.home_house)) __builtin_prefetch(h);
+        }
+      }
+      if (i + kPrefetch < end) {
+        const Query& ahead = queries[i + kPrefetch];
+        if (ahead.hit.person != 0) {
+          for (const int32_t h : {ahead.hit.home_house, ahead.home_house})
+            if (const auto* house = index.house(h); house && house->name_holder > 0 && house->name_holder <= store.person_capacity())
+              __builtin_prefetch(&store.Persons[house->name_holder].name);
         }
       }
       const Query& k = queries[i];

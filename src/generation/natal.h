@@ -28,9 +28,10 @@ class NatalIndex {
 
   // With incoming given, it also receives, in ascending order, the persons whose remark is
   // "他家から" or whose relation is "初代の妻" as the table stands (the linking pass's callers),
-  // so that one sweep of the table serves both.
+  // so that one sweep of the table serves both. The sweep runs on `threads` threads (0: one per
+  // hardware thread).
   explicit NatalIndex(const Store& store, double bucket_days = kDefaultBucketDays,
-                      std::vector<int32_t>* incoming = nullptr);
+                      std::vector<int32_t>* incoming = nullptr, unsigned threads = 1);
 
   struct Hit {
     int32_t person = 0;  // 0: no candidate
@@ -69,10 +70,14 @@ class NatalIndex {
   double bucket_days() const { return width_; }
 
  private:
-  // What a query tests of an entry besides its person.
-  struct Fit {
-    TDateTime birth;
-    int32_t home_house;
+  // What a query reads of an entry besides its person, in one 16-byte piece.
+  struct Entry {
+    TDateTime birth = 0;
+    int32_t home_house = 0;
+    // Skip link over taken entries: the entry's own slot while it is free, else a slot further on
+    // such that every entry in between is taken too (shortened as they are followed). Taking is
+    // final, so any thread may shorten a link it has just followed.
+    std::atomic<uint32_t> next{0};
   };
   struct Bucket {
     uint32_t begin = 0;
@@ -86,11 +91,7 @@ class NatalIndex {
     int64_t first_key = 0;
     std::vector<Bucket> buckets;  // keys first_key, first_key + 1, …
     std::vector<int32_t> person;
-    std::vector<Fit> fit;
-    // Skip links over taken entries: an entry's own slot while it is free, else a slot further on
-    // such that every entry in between is taken too (shortened as they are followed). Taking is
-    // final, so any thread may shorten a link it has just followed.
-    mutable std::vector<std::atomic<uint32_t>> next;
+    mutable std::vector<Entry> entries;
     // The person of every kFenceStride-th entry of each bucket: a search reads a few lines of
     // these and then one line of entries.
     std::vector<int32_t> fence;

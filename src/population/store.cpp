@@ -26,6 +26,7 @@ void Store::fill_word_tables() {
 
 bool Store::commit_person(RunHost& host) {
   ++PersonCount;
+  Persons.written(PersonCount);
   if (PersonCount > person_capacity()) {
     --PersonCount;
     host.table_full();
