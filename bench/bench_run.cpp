@@ -121,6 +121,12 @@ void report(benchmark::State& state, const Stages& t) {
   }
 }
 
+// The floor alone, iteration after iteration.
+void BM_WriteTableOnce(benchmark::State& state) {
+  for (auto _ : state) state.SetIterationTime(write_table_once(kPersonCapacity));
+}
+BENCHMARK(BM_WriteTableOnce)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
 void BM_CreateSampleDefault(benchmark::State& state) {
   Store& s = shared_store();
   Stages t;

@@ -331,7 +331,9 @@ NatalIndex::Hit NatalIndex::find(Sex sex, TDateTime lo, TDateTime hi, int32_t ow
 void NatalIndex::consume(const Hit& hit) {
   if (hit.person == 0) return;
   SexIndex& x = sexes_[hit.sex];
-  x.live[hit.bucket].fetch_sub(1, std::memory_order_relaxed);
+  // Only the consuming thread writes the count: a plain store, no locked instruction.
+  std::atomic<uint32_t>& live = x.live[hit.bucket];
+  live.store(live.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
   x.entries[hit.slot].next.store(hit.slot + 1, std::memory_order_relaxed);
 }
 
@@ -498,7 +500,10 @@ NatalPassCounts link_natal_houses(Store& store, unsigned threads) {
       // first, the houses' name holders once their numbers have arrived.
       if (i + 2 * kPrefetch < end) {
         const Query& ahead = queries[i + 2 * kPrefetch];
+        __builtin_prefetch(&store.Persons[ahead.q].remark);
+        __builtin_prefetch(&store.Persons[ahead.q].relation);
         if (ahead.hit.person != 0) {
+          index.prefetch(ahead.hit);
           prefetch_record(store.Persons[ahead.hit.person]);
           if (const auto* h = index.house(ahead.hit.home_house)) __builtin_prefetch(h);
           if (const auto* h = index.house(ahead.home_house)) __builtin_prefetch(h);

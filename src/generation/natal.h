@@ -53,6 +53,11 @@ class NatalIndex {
   void consume(const Hit& hit);
   // Whether the candidate found has been removed since.
   bool taken(const Hit& hit) const;
+  // Fetches what taken and consume read of the candidate into the cache.
+  void prefetch(const Hit& hit) const {
+    const SexIndex& x = sexes_[hit.sex];
+    if (hit.slot < x.entries.size()) __builtin_prefetch(&x.entries[hit.slot], 1);
+  }
 
   std::size_t size() const;
 
