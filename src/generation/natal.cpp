@@ -167,6 +167,9 @@ NatalIndex::NatalIndex(const Store& store, double bucket_days, std::vector<int32
   std::vector<Range> ranges(threads);
   in_ranges(static_cast<std::size_t>(std::max(last, 0)), threads, [&](unsigned t, std::size_t begin, std::size_t end) {
     Range& r = ranges[t];
+    // About one person in five is a candidate in a generated table: room for a quarter spares
+    // the vector's growth (and its doubled peak) in most runs.
+    r.candidates.reserve((end - begin) / 4);
     for (auto i = static_cast<int32_t>(begin) + 1; i <= static_cast<int32_t>(end); ++i) {
       const TDateRec2& p = store.Persons[i];
       if (incoming && is_incoming(p)) r.incoming.push_back(i);
@@ -177,40 +180,43 @@ NatalIndex::NatalIndex(const Store& store, double bucket_days, std::vector<int32
       r.hi = std::max(r.hi, p.birth);
     }
   });
-  std::vector<Candidate> candidates = std::move(ranges[0].candidates);
-  TDateTime lo = ranges[0].lo, hi = ranges[0].hi;
-  if (incoming) incoming->insert(incoming->end(), ranges[0].incoming.begin(), ranges[0].incoming.end());
-  for (std::size_t t = 1; t < ranges.size(); ++t) {
-    candidates.insert(candidates.end(), ranges[t].candidates.begin(), ranges[t].candidates.end());
-    if (incoming) incoming->insert(incoming->end(), ranges[t].incoming.begin(), ranges[t].incoming.end());
-    lo = std::min(lo, ranges[t].lo);
-    hi = std::max(hi, ranges[t].hi);
+  // The ranges in order are the candidates in ascending person order.
+  std::size_t total = 0;
+  TDateTime lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (const Range& r : ranges) {
+    if (incoming) incoming->insert(incoming->end(), r.incoming.begin(), r.incoming.end());
+    total += r.candidates.size();
+    lo = std::min(lo, r.lo);
+    hi = std::max(hi, r.hi);
   }
-  if (candidates.empty()) return;
+  auto each_candidate = [&](const auto& f) {
+    for (const Range& r : ranges)
+      for (const Candidate& c : r.candidates) f(c);
+  };
+  if (total == 0) return;
   // Widen the buckets while they would far outnumber the candidates (dates spread over ages).
-  const int64_t limit = std::max<int64_t>(int64_t{1} << 16, 4 * static_cast<int64_t>(candidates.size()));
+  const int64_t limit = std::max<int64_t>(int64_t{1} << 16, 4 * static_cast<int64_t>(total));
   while (key_of(hi) - key_of(lo) + 1 > limit) width_ *= 2;
 
   std::array<int64_t, 256> min_key, max_key;
   min_key.fill(std::numeric_limits<int64_t>::max());
   max_key.fill(std::numeric_limits<int64_t>::min());
-  std::vector<int64_t> keys(candidates.size());
-  for (std::size_t c = 0; c < candidates.size(); ++c) {
-    const uint32_t s = candidates[c].sex;
-    const int64_t k = keys[c] = key_of(candidates[c].birth);
+  each_candidate([&](const Candidate& c) {
+    const uint32_t s = c.sex;
+    const int64_t k = key_of(c.birth);
     min_key[s] = std::min(min_key[s], k);
     max_key[s] = std::max(max_key[s], k);
-  }
+  });
   for (std::size_t s = 0; s < sexes_.size(); ++s) {
     if (min_key[s] > max_key[s]) continue;
     sexes_[s].first_key = min_key[s];
     sexes_[s].buckets.assign(static_cast<std::size_t>(max_key[s] - min_key[s] + 1), Bucket{});
   }
   // Counting sort by bucket; person order is kept within each bucket.
-  for (std::size_t c = 0; c < candidates.size(); ++c) {
-    SexIndex& x = sexes_[candidates[c].sex];
-    ++x.buckets[static_cast<std::size_t>(keys[c] - x.first_key)].size;
-  }
+  each_candidate([&](const Candidate& c) {
+    SexIndex& x = sexes_[c.sex];
+    ++x.buckets[static_cast<std::size_t>(key_of(c.birth) - x.first_key)].size;
+  });
   for (SexIndex& x : sexes_) {
     uint32_t at = 0, fences = 0;
     for (Bucket& b : x.buckets) {
@@ -227,10 +233,9 @@ NatalIndex::NatalIndex(const Store& store, double bucket_days, std::vector<int32
     x.fence.assign(fences, 0);
     x.live = std::vector<std::atomic<uint32_t>>(x.buckets.size());
   }
-  for (std::size_t c = 0; c < candidates.size(); ++c) {
-    const Candidate& p = candidates[c];
+  each_candidate([&](const Candidate& p) {
     SexIndex& x = sexes_[p.sex];
-    const auto bucket = static_cast<std::size_t>(keys[c] - x.first_key);
+    const auto bucket = static_cast<std::size_t>(key_of(p.birth) - x.first_key);
     Bucket& b = x.buckets[bucket];
     if (b.size == 0) b.low = p.person;
     b.high = p.person;
@@ -242,7 +247,7 @@ NatalIndex::NatalIndex(const Store& store, double bucket_days, std::vector<int32
     e.home_house = p.home_house;
     e.next.store(slot, std::memory_order_relaxed);
     x.live[bucket].fetch_add(1, std::memory_order_relaxed);
-  }
+  });
 }
 
 uint32_t NatalIndex::first_at_or_after(const SexIndex& x, const Bucket& b, int32_t from) {
@@ -456,31 +461,15 @@ class Lookups {
 
 }  // namespace
 
-NatalPassCounts link_natal_houses(Store& store, unsigned threads) {
-  // A link rewrites remarks and relations, but never into "他家から" or "初代の妻" (its texts begin
-  // with "(" or end in "_", or are cut to 30 or 90 bytes), so the persons that qualify when reached
-  // are among those that qualified at the start; each is tested again when reached.
-  NatalPassCounts counts;
-  threads = thread_count(threads);
-  std::vector<int32_t> incoming;
-  NatalIndex index(store, NatalIndex::kDefaultBucketDays, &incoming, threads);
-  if (incoming.empty()) return counts;
+namespace {
 
-  // Every call draws its start first, whatever it finds; so all starts can be drawn now, on the
-  // assumption that every person who qualifies now still does when reached. A person who does not
-  // (a link can take away "他家から" by making the person a natal record, or rename "初代の妻")
-  // makes no draw: the draws are then made again from there, and the rest of the pass goes one by
-  // one.
-  const Rng drawn_from = store.rng;
-  std::vector<Query> queries(incoming.size());
-  for (Query& k : queries) k.from = std::max(store.R(store.PersonCount - 1), 1);
-  in_ranges(queries.size(), threads, [&](unsigned, std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      const TDateRec2& p = store.Persons[incoming[i]];
-      queries[i] = Query{incoming[i], queries[i].from, p.home_house, p.sex, p.birth, {}};
-    }
-  });
+// Queries drawn, looked up and linked at a time: the pass holds this many, not all of them.
+constexpr std::size_t kWindow = std::size_t{1} << 16;
 
+// Looks up and links the queries in order, the lookups on `threads` threads ahead of the links.
+// Gives the number of queries done: all of them, or the first whose person no longer qualifies.
+std::size_t link_window(Store& store, NatalIndex& index, std::vector<Query>& queries, unsigned threads,
+                        NatalPassCounts& counts) {
   Lookups lookups(index, queries);
   std::vector<std::jthread> helpers;
   const std::size_t helper_count = std::min<std::size_t>(threads - 1, lookups.blocks());
@@ -491,8 +480,7 @@ NatalPassCounts link_natal_houses(Store& store, unsigned threads) {
     ~StopHelpers() { lookups.stop(); }
   } stop_helpers{lookups};
 
-  std::size_t reached = queries.size();  // queries whose draws stand
-  for (std::size_t b = 0; b < lookups.blocks() && reached == queries.size(); ++b) {
+  for (std::size_t b = 0; b < lookups.blocks(); ++b) {
     lookups.await(b);
     const std::size_t end = std::min(queries.size(), (b + 1) * kBlock);
     for (std::size_t i = b * kBlock; i < end; ++i) {
@@ -519,10 +507,7 @@ NatalPassCounts link_natal_houses(Store& store, unsigned threads) {
       }
       const Query& k = queries[i];
       const TDateRec2& p = store.Persons[k.q];
-      if (!is_incoming(p)) {
-        reached = i;
-        break;
-      }
+      if (!is_incoming(p)) return i;
       ++counts.queries;
       if (!std::isfinite(p.birth)) continue;
       NatalIndex::Hit hit = k.hit;
@@ -544,14 +529,48 @@ NatalPassCounts link_natal_houses(Store& store, unsigned threads) {
     }
     lookups.linked(b);
   }
-  lookups.stop();
-  helpers.clear();  // joined: the index is this thread's alone again
+  return queries.size();
+}
 
-  if (reached < queries.size()) {
+}  // namespace
+
+NatalPassCounts link_natal_houses(Store& store, unsigned threads) {
+  // A link rewrites remarks and relations, but never into "他家から" or "初代の妻" (its texts begin
+  // with "(" or end in "_", or are cut to 30 or 90 bytes), so the persons that qualify when reached
+  // are among those that qualified at the start; each is tested again when reached.
+  NatalPassCounts counts;
+  threads = thread_count(threads);
+  std::vector<int32_t> incoming;
+  NatalIndex index(store, NatalIndex::kDefaultBucketDays, &incoming, threads);
+
+  // Every call draws its start first, whatever it finds; so the starts of a window of calls can be
+  // drawn before any of them looks up, on the assumption that every person who qualifies now still
+  // does when reached. A person who does not (a link can take away "他家から" by making the person
+  // a natal record, or rename "初代の妻") makes no draw: the draws are then made again up to there,
+  // and the rest of the pass goes one by one.
+  std::vector<Query> queries;
+  std::size_t done = 0;
+  while (done < incoming.size()) {
+    const std::size_t n = std::min(kWindow, incoming.size() - done);
+    const Rng drawn_from = store.rng;
+    queries.assign(n, Query{});
+    for (Query& k : queries) k.from = std::max(store.R(store.PersonCount - 1), 1);
+    in_ranges(n, threads, [&](unsigned, std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) {
+        const int32_t q = incoming[done + i];
+        const TDateRec2& p = store.Persons[q];
+        queries[i] = Query{q, queries[i].from, p.home_house, p.sex, p.birth, {}};
+      }
+    });
+    const std::size_t reached = link_window(store, index, queries, threads, counts);
+    if (reached == n) {
+      done += n;
+      continue;
+    }
     counts.sequential_tail = true;
     store.rng = drawn_from;
     for (std::size_t i = 0; i < reached; ++i) store.R(store.PersonCount - 1);
-    for (std::size_t i = reached + 1; i < queries.size(); ++i) {
+    for (std::size_t i = done + reached + 1; i < incoming.size(); ++i) {
       const int32_t q = incoming[i];
       const TDateRec2& p = store.Persons[q];
       if (!is_incoming(p)) continue;
@@ -560,6 +579,7 @@ NatalPassCounts link_natal_houses(Store& store, unsigned threads) {
       make_jikka(store, index, q, p.sex, p.birth);
       counts.linked += store.Persons[q].natal_person != before;
     }
+    break;
   }
   return counts;
 }
