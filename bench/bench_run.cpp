@@ -121,7 +121,8 @@ void report(benchmark::State& state, const Stages& t) {
   }
 }
 
-// The floor alone, iteration after iteration.
+// The floor alone, iteration after iteration (the first on fresh pages, the others mostly on
+// pages just freed).
 void BM_WriteTableOnce(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(write_table_once(kPersonCapacity));
 }
@@ -152,7 +153,10 @@ void BM_CreateSampleFull(benchmark::State& state) {
   }
   report(state, t);
 }
-BENCHMARK(BM_CreateSampleFull)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// One iteration: the kernel hands out pages that a process has just freed much faster than
+// fresh ones (the floor drops to a third and less), so a figure that holds is one iteration per
+// process, repeated by running the program again (e.g. --benchmark_filter=Full/0, five times).
+BENCHMARK(BM_CreateSampleFull)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
