@@ -480,6 +480,7 @@ std::size_t link_window(Store& store, NatalIndex& index, std::vector<Query>& que
     ~StopHelpers() { lookups.stop(); }
   } stop_helpers{lookups};
 
+  int32_t fetched_upto = 0;  // records fetched ahead for the renames
   for (std::size_t b = 0; b < lookups.blocks(); ++b) {
     lookups.await(b);
     const std::size_t end = std::min(queries.size(), (b + 1) * kBlock);
@@ -488,8 +489,14 @@ std::size_t link_window(Store& store, NatalIndex& index, std::vector<Query>& que
       // first, the houses' name holders once their numbers have arrived.
       if (i + 2 * kPrefetch < end) {
         const Query& ahead = queries[i + 2 * kPrefetch];
-        __builtin_prefetch(&store.Persons[ahead.q].remark);
-        __builtin_prefetch(&store.Persons[ahead.q].relation);
+        // The person and the records after it whose texts the link may rename (those not
+        // fetched for an earlier link).
+        const int32_t upto = std::min({ahead.q + 22, store.PersonCount - 1, store.person_capacity()});
+        for (int32_t j = std::max(fetched_upto + 1, ahead.q); j <= upto; ++j) {
+          __builtin_prefetch(&store.Persons[j].relation);
+          __builtin_prefetch(&store.Persons[j].remark);
+        }
+        fetched_upto = std::max(fetched_upto, upto);
         if (ahead.hit.person != 0) {
           index.prefetch(ahead.hit);
           prefetch_record(store.Persons[ahead.hit.person]);
