@@ -67,7 +67,8 @@ std::unique_ptr<Store> fresh_store() {
 }
 
 struct Stages {
-  double floor = 0, clear = 0, run = 0, kai_saku = 0, natal = 0, persons = 0, houses = 0, redone = 0, queries = 0;
+  double floor = 0, clear = 0, run = 0, kai_saku = 0, natal = 0, persons = 0, houses = 0, redone = 0, queries = 0,
+         sequential_tails = 0;
   double total() const { return clear + run + kai_saku + natal; }
 };
 
@@ -100,6 +101,7 @@ void operate(Store& s, int32_t founders, int32_t start_year, uint64_t seed, unsi
   t.houses += s.HouseCount;
   t.redone += static_cast<double>(counts.redone);
   t.queries += static_cast<double>(counts.queries);
+  t.sequential_tails += counts.sequential_tail;
 }
 
 void report(benchmark::State& state, const Stages& t) {
@@ -111,6 +113,7 @@ void report(benchmark::State& state, const Stages& t) {
   state.counters["natal_s"] = t.natal / n;
   state.counters["total_s"] = t.total() / n;
   state.counters["natal_redone_pct"] = t.queries > 0 ? 100 * t.redone / t.queries : 0;
+  state.counters["natal_sequential_tails"] = t.sequential_tails;
   state.counters["peak_MB"] = peak_megabytes();
   if (t.floor > 0) {
     state.counters["floor_s"] = t.floor / n;
