@@ -303,6 +303,54 @@ TEST_F(Natal, RecordsMatchedAsCandidatesAreNotLinkedThemselves) {
   EXPECT_EQ(st->Persons[y].away, 1);
 }
 
+// A husband whose given name is "初代" renames the "初代の妻" of a record after him when he is
+// linked: that record then no longer qualifies when reached, and makes no draw; one further on
+// does, and is linked from the start the sequential pass draws for it.
+TEST(NatalLinks, ARenamedFounderWifeIsPassedOverOnAnyNumberOfThreads) {
+  for (uint64_t seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    test::SampleShape shape;
+    shape.persons = 400;
+    shape.houses = 30;
+    shape.away_percent = 50;
+    auto make = [&] {
+      auto st = test::random_store(seed, shape);
+      const TDateTime born = st->Persons[10].birth;
+      auto set = [&](int32_t i, const char* name, Sex sex, const char* relation, const char* remark, uint8_t away) {
+        TDateRec2& p = st->Persons[i];
+        p.name = sj(name);
+        p.sex = sex;
+        p.relation = sj(relation);
+        p.remark = sj(remark);
+        p.birth = born;
+        p.away = away;
+        p.home_house = 1;
+      };
+      set(10, "初代", Sex::male, "花子の夫", "他家から", 0);
+      set(12, "松子", Sex::female, "初代の妻", "先祖", 0);
+      set(40, "梅子", Sex::female, "初代の妻", "先祖", 0);
+      // Candidates for all three, from other houses.
+      for (int32_t i = 300; i < 330; ++i) {
+        set(i, "x", i % 2 ? Sex::male : Sex::female, "太郎の長女", "他家へ嫁ぐ", 1);
+        st->Persons[i].home_house = 2 + i % 5;
+      }
+      return st;
+    };
+    auto reference = make();
+    test::reference_natal_pass(*reference);
+    ASSERT_NE(reference->Persons[10].natal_person, 0);
+    ASSERT_NE(reference->Persons[12].relation.view(), sj("初代の妻"));
+    const int32_t next_draw = reference->R(1 << 30);
+    for (unsigned threads : {1u, 2u, 4u}) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      auto a = make();
+      link_natal_houses(*a, threads);
+      for (int32_t i = 1; i < a->PersonCount; ++i) test::expect_same_person(a->Persons[i], reference->Persons[i], i);
+      EXPECT_EQ(a->R(1 << 30), next_draw) << "a different number of draws";
+    }
+  }
+}
+
 // The pass with an index of the given bucket width.
 void indexed_pass(Store& st, double bucket_days) {
   NatalIndex index(st, bucket_days);

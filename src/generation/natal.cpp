@@ -12,6 +12,7 @@ namespace {
 
 const std::string kFromOtherHouse = sj("他家から");
 const std::string kFounderWife = sj("初代の妻");
+const std::string kFounder = sj("初代");
 const std::string kNo = sj("の");
 const std::string kHouseNo = sj("家の");
 const std::string kCameAsBride = sj("で嫁に来た");
@@ -342,6 +343,18 @@ void NatalIndex::consume(const Hit& hit) {
   x.entries[hit.slot].next.store(hit.slot + 1, std::memory_order_relaxed);
 }
 
+NatalIndex::Hit NatalIndex::entry_of(int32_t person, Sex sex, TDateTime birth) const {
+  const auto s = static_cast<uint8_t>(sex);
+  const SexIndex& x = sexes_[s];
+  if (x.buckets.empty() || std::isnan(birth)) return {};
+  const int64_t k = key_of(birth) - x.first_key;
+  if (k < 0 || k >= static_cast<int64_t>(x.buckets.size())) return {};
+  const Bucket& b = x.buckets[static_cast<std::size_t>(k)];
+  const uint32_t slot = first_at_or_after(x, b, person);
+  if (slot >= b.begin + b.size || x.person[slot] != person) return {};
+  return Hit{person, x.entries[slot].home_house, s, static_cast<uint32_t>(k), slot};
+}
+
 bool NatalIndex::taken(const Hit& hit) const {
   return hit.person != 0 && sexes_[hit.sex].entries[hit.slot].next.load(std::memory_order_relaxed) != hit.slot;
 }
@@ -372,7 +385,10 @@ struct Query {
   int32_t from = 0;
   int32_t home_house = 0;
   Sex sex{};
+  bool founder_wife = false;  // the relation is "初代の妻"
+  bool named_founder = false;  // the given name is "初代"
   TDateTime birth = 0;
+  NatalIndex::Hit self;  // the person's own entry, when it is a candidate too
   NatalIndex::Hit hit;
 };
 
@@ -466,13 +482,111 @@ namespace {
 // Queries drawn, looked up and linked at a time: the pass holds this many, not all of them.
 constexpr std::size_t kWindow = std::size_t{1} << 16;
 
-// Looks up and links the queries in order, the lookups on `threads` threads ahead of the links.
-// Gives the number of queries done: all of them, or the first whose person no longer qualifies.
+struct Link {
+  int32_t q, c;
+  int32_t q_home, c_home;
+  Sex sex;
+};
+
+// Makes the links of a pass in the order decided, behind the thread that decides them: on a thread
+// of its own, or (inline) on the deciding thread whenever links are published.
+class Linker {
+ public:
+  Linker(Store& store, const NatalIndex& index, std::size_t capacity, bool own_thread)
+      : store_(store), index_(index), links_(capacity) {
+    if (own_thread) thread_ = std::jthread([this] { run(); });
+  }
+  ~Linker() {
+    drain();
+    published_.store(kEnd, std::memory_order_release);
+    published_.notify_one();
+  }
+  Linker(const Linker&) = delete;
+  Linker& operator=(const Linker&) = delete;
+
+  void push(const Link& l) { links_[pushed_++] = l; }
+  // The links pushed so far may be made.
+  void publish() {
+    if (!thread_.joinable()) {
+      apply(applied_.load(std::memory_order_relaxed), pushed_);
+      applied_.store(pushed_, std::memory_order_relaxed);
+      return;
+    }
+    published_.store(pushed_, std::memory_order_release);
+    published_.notify_one();
+  }
+  // Returns when every link pushed is made: the records are then the deciding thread's to read.
+  void drain() {
+    publish();
+    for (std::size_t a; (a = applied_.load(std::memory_order_acquire)) != pushed_;) applied_.wait(a, std::memory_order_acquire);
+  }
+
+ private:
+  static constexpr std::size_t kEnd = std::numeric_limits<std::size_t>::max();
+
+  void run() {
+    std::size_t done = 0;
+    for (;;) {
+      const std::size_t p = published_.load(std::memory_order_acquire);
+      if (p == kEnd) return;
+      if (p == done) {
+        published_.wait(p, std::memory_order_acquire);
+        continue;
+      }
+      apply(done, p);
+      done = p;
+      applied_.store(p, std::memory_order_release);
+      applied_.notify_all();
+    }
+  }
+
+  void apply(std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      // The records a link reads at random, fetched ahead: the natal record and the two houses
+      // first, the houses' name holders once their numbers have arrived; and the records after
+      // the person whose texts the link may rename (those not fetched for an earlier link).
+      if (i + 2 * kPrefetch < to) {
+        const Link& ahead = links_[i + 2 * kPrefetch];
+        const int32_t upto = std::min({ahead.q + 22, store_.PersonCount - 1, store_.person_capacity()});
+        for (int32_t j = std::max(fetched_upto_ + 1, ahead.q); j <= upto; ++j) {
+          __builtin_prefetch(&store_.Persons[j].relation);
+          __builtin_prefetch(&store_.Persons[j].remark);
+        }
+        fetched_upto_ = std::max(fetched_upto_, upto);
+        prefetch_record(store_.Persons[ahead.c]);
+        if (const auto* h = index_.house(ahead.c_home)) __builtin_prefetch(h);
+        if (const auto* h = index_.house(ahead.q_home)) __builtin_prefetch(h);
+      }
+      if (i + kPrefetch < to) {
+        const Link& ahead = links_[i + kPrefetch];
+        for (const int32_t h : {ahead.c_home, ahead.q_home})
+          if (const auto* house = index_.house(h); house && house->name_holder > 0 && house->name_holder <= store_.person_capacity())
+            __builtin_prefetch(&store_.Persons[house->name_holder].name);
+      }
+      const Link& l = links_[i];
+      link(store_, index_, l.q, l.c, l.sex);
+    }
+  }
+
+  Store& store_;
+  const NatalIndex& index_;
+  std::vector<Link> links_;
+  std::size_t pushed_ = 0;  // the deciding thread's
+  int32_t fetched_upto_ = 0;  // the linking thread's
+  std::atomic<std::size_t> published_{0};
+  std::atomic<std::size_t> applied_{0};
+  std::jthread thread_;  // last: joined before the rest goes
+};
+
+// Decides the links of the queries in order, the lookups on helper threads ahead of it and the
+// links made behind it (on threads of their own when there are three or more threads). Gives the
+// number of queries done: all of them, or the first whose person no longer qualifies.
 std::size_t link_window(Store& store, NatalIndex& index, std::vector<Query>& queries, unsigned threads,
                         NatalPassCounts& counts) {
+  Linker linker(store, index, queries.size(), threads >= 2);
   Lookups lookups(index, queries);
   std::vector<std::jthread> helpers;
-  const std::size_t helper_count = std::min<std::size_t>(threads - 1, lookups.blocks());
+  const std::size_t helper_count = std::min<std::size_t>(threads - (threads >= 2 ? 2 : 1), lookups.blocks());
   for (std::size_t t = 0; t < helper_count; ++t) helpers.emplace_back([&lookups] { lookups.help(); });
   // Declared after the helpers, so that they are told to stop before they are joined.
   struct StopHelpers {
@@ -480,60 +594,52 @@ std::size_t link_window(Store& store, NatalIndex& index, std::vector<Query>& que
     ~StopHelpers() { lookups.stop(); }
   } stop_helpers{lookups};
 
-  int32_t fetched_upto = 0;  // records fetched ahead for the renames
+  // The last person linked whose old name is "初代": a link renames the texts of the 22 records
+  // after its person that begin with its old name and "の", so the "初代の妻" of those may change.
+  int32_t founder_named = std::numeric_limits<int32_t>::min() / 2;
   for (std::size_t b = 0; b < lookups.blocks(); ++b) {
     lookups.await(b);
     const std::size_t end = std::min(queries.size(), (b + 1) * kBlock);
     for (std::size_t i = b * kBlock; i < end; ++i) {
-      // The records a link reads at random, fetched ahead: the natal record and the two houses
-      // first, the houses' name holders once their numbers have arrived.
-      if (i + 2 * kPrefetch < end) {
-        const Query& ahead = queries[i + 2 * kPrefetch];
-        // The person and the records after it whose texts the link may rename (those not
-        // fetched for an earlier link).
-        const int32_t upto = std::min({ahead.q + 22, store.PersonCount - 1, store.person_capacity()});
-        for (int32_t j = std::max(fetched_upto + 1, ahead.q); j <= upto; ++j) {
-          __builtin_prefetch(&store.Persons[j].relation);
-          __builtin_prefetch(&store.Persons[j].remark);
-        }
-        fetched_upto = std::max(fetched_upto, upto);
-        if (ahead.hit.person != 0) {
-          index.prefetch(ahead.hit);
-          prefetch_record(store.Persons[ahead.hit.person]);
-          if (const auto* h = index.house(ahead.hit.home_house)) __builtin_prefetch(h);
-          if (const auto* h = index.house(ahead.home_house)) __builtin_prefetch(h);
-        }
-      }
-      if (i + kPrefetch < end) {
-        const Query& ahead = queries[i + kPrefetch];
-        if (ahead.hit.person != 0) {
-          for (const int32_t h : {ahead.hit.home_house, ahead.home_house})
-            if (const auto* house = index.house(h); house && house->name_holder > 0 && house->name_holder <= store.person_capacity())
-              __builtin_prefetch(&store.Persons[house->name_holder].name);
-        }
-      }
+      if (i + kPrefetch < end && queries[i + kPrefetch].hit.person != 0) index.prefetch(queries[i + kPrefetch].hit);
       const Query& k = queries[i];
-      const TDateRec2& p = store.Persons[k.q];
-      if (!is_incoming(p)) return i;
-      ++counts.queries;
-      if (!std::isfinite(p.birth)) continue;
+      // The person as it stood when the starts were drawn is the person now, unless an earlier link
+      // took it as a natal record or may have renamed its "初代の妻": then it is read again, once
+      // the links before it are made.
+      Sex sex = k.sex;
       NatalIndex::Hit hit = k.hit;
-      if (p.sex != k.sex || !same_date(p.birth, k.birth) || p.home_house != k.home_house) {
-        // Matched as a natal record since the starts were drawn: looked up again as it stands now.
-        Query now = k;
-        now.sex = p.sex;
-        now.birth = p.birth;
-        now.home_house = p.home_house;
-        hit = look_up(index, now);
-      } else if (index.taken(hit)) {
-        ++counts.redone;
-        hit = look_up(index, k);
+      if (index.taken(k.self) || (k.founder_wife && founder_named >= k.q - 22)) {
+        linker.drain();
+        const TDateRec2& p = store.Persons[k.q];
+        if (!is_incoming(p)) return i;
+        ++counts.queries;
+        if (!std::isfinite(p.birth)) continue;
+        sex = p.sex;
+        if (p.sex != k.sex || !same_date(p.birth, k.birth) || p.home_house != k.home_house) {
+          Query now = k;
+          now.sex = p.sex;
+          now.birth = p.birth;
+          now.home_house = p.home_house;
+          hit = look_up(index, now);
+        } else if (index.taken(hit)) {
+          ++counts.redone;
+          hit = look_up(index, k);
+        }
+      } else {
+        ++counts.queries;
+        if (!std::isfinite(k.birth)) continue;
+        if (index.taken(hit)) {
+          ++counts.redone;
+          hit = look_up(index, k);
+        }
       }
       if (hit.person == 0) continue;
       index.consume(hit);
-      link(store, index, k.q, hit.person, p.sex);
+      linker.push(Link{k.q, hit.person, k.home_house, hit.home_house, sex});
       ++counts.linked;
+      if (k.named_founder) founder_named = k.q;
     }
+    linker.publish();
     lookups.linked(b);
   }
   return queries.size();
@@ -566,7 +672,14 @@ NatalPassCounts link_natal_houses(Store& store, unsigned threads) {
       for (std::size_t i = begin; i < end; ++i) {
         const int32_t q = incoming[done + i];
         const TDateRec2& p = store.Persons[q];
-        queries[i] = Query{q, queries[i].from, p.home_house, p.sex, p.birth, {}};
+        Query& k = queries[i];
+        k.q = q;
+        k.home_house = p.home_house;
+        k.sex = p.sex;
+        k.founder_wife = holds_mark(p.relation, kFounderWife);
+        k.named_founder = p.name.view() == kFounder;
+        k.birth = p.birth;
+        if (p.away == 1) k.self = index.entry_of(q, p.sex, p.birth);
       }
     });
     const std::size_t reached = link_window(store, index, queries, threads, counts);

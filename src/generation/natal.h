@@ -53,6 +53,9 @@ class NatalIndex {
   void consume(const Hit& hit);
   // Whether the candidate found has been removed since.
   bool taken(const Hit& hit) const;
+  // The entry of a person who was a candidate when the index was built (of that sex and birth),
+  // as find would give it; person 0 when there is none.
+  Hit entry_of(int32_t person, Sex sex, TDateTime birth) const;
   // Fetches what taken and consume read of the candidate into the cache.
   void prefetch(const Hit& hit) const {
     const SexIndex& x = sexes_[hit.sex];
