@@ -197,8 +197,9 @@ void BM_NatalIndexBuild(benchmark::State& state) {
   }
   report(state, s);
   state.counters["candidates"] = static_cast<double>(candidates);
-  // Entries of 16 bytes; the bucket heads add little.
-  state.counters["index_MiB"] = static_cast<double>(candidates) * 16 / (1 << 20);
+  // Per candidate a 16-byte entry, its 4-byte person and a fence every 16; the bucket heads add
+  // little.
+  state.counters["index_MiB"] = static_cast<double>(candidates) * (16 + 4 + 4.0 / 16) / (1 << 20);
 }
 BENCHMARK(BM_NatalIndexBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

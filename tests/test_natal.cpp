@@ -303,6 +303,54 @@ TEST_F(Natal, RecordsMatchedAsCandidatesAreNotLinkedThemselves) {
   EXPECT_EQ(st->Persons[y].away, 1);
 }
 
+// A husband whose given name is "初代" renames the "初代の妻" of a record after him when he is
+// linked: that record then no longer qualifies when reached, and makes no draw; one further on
+// does, and is linked from the start the sequential pass draws for it.
+TEST(NatalLinks, ARenamedFounderWifeIsPassedOverOnAnyNumberOfThreads) {
+  for (uint64_t seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    test::SampleShape shape;
+    shape.persons = 400;
+    shape.houses = 30;
+    shape.away_percent = 50;
+    auto make = [&] {
+      auto st = test::random_store(seed, shape);
+      const TDateTime born = st->Persons[10].birth;
+      auto set = [&](int32_t i, const char* name, Sex sex, const char* relation, const char* remark, uint8_t away) {
+        TDateRec2& p = st->Persons[i];
+        p.name = sj(name);
+        p.sex = sex;
+        p.relation = sj(relation);
+        p.remark = sj(remark);
+        p.birth = born;
+        p.away = away;
+        p.home_house = 1;
+      };
+      set(10, "初代", Sex::male, "花子の夫", "他家から", 0);
+      set(12, "松子", Sex::female, "初代の妻", "先祖", 0);
+      set(40, "梅子", Sex::female, "初代の妻", "先祖", 0);
+      // Candidates for all three, from other houses.
+      for (int32_t i = 300; i < 330; ++i) {
+        set(i, "x", i % 2 ? Sex::male : Sex::female, "太郎の長女", "他家へ嫁ぐ", 1);
+        st->Persons[i].home_house = 2 + i % 5;
+      }
+      return st;
+    };
+    auto reference = make();
+    test::reference_natal_pass(*reference);
+    ASSERT_NE(reference->Persons[10].natal_person, 0);
+    ASSERT_NE(reference->Persons[12].relation.view(), sj("初代の妻"));
+    const int32_t next_draw = reference->R(1 << 30);
+    for (unsigned threads : {1u, 2u, 4u}) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      auto a = make();
+      link_natal_houses(*a, nullptr, threads);
+      for (int32_t i = 1; i < a->PersonCount; ++i) test::expect_same_person(a->Persons[i], reference->Persons[i], i);
+      EXPECT_EQ(a->R(1 << 30), next_draw) << "a different number of draws";
+    }
+  }
+}
+
 // The pass with an index of the given bucket width.
 void indexed_pass(Store& st, double bucket_days) {
   NatalIndex index(st, bucket_days);
@@ -314,6 +362,7 @@ void indexed_pass(Store& st, double bucket_days) {
 
 TEST(NatalLinks, SameAsTheCyclicScanOnRandomStores) {
   int links = 0, widened = 0;
+  int64_t redone = 0, tails = 0;
   const double widths[] = {NatalIndex::kDefaultBucketDays, 1, 61, 400, 1e6};
   for (uint64_t seed = 1; seed <= 300; ++seed) {
     const double width = seed <= 200 ? widths[0] : widths[seed % 5];
@@ -339,10 +388,16 @@ TEST(NatalLinks, SameAsTheCyclicScanOnRandomStores) {
       ++widened;
       EXPECT_GT(NatalIndex(*b, width).bucket_days(), width);
     }
-    if (width == widths[0])
-      link_natal_houses(*a);
-    else
+    // The pass on one thread, and on several (with few lookups per thread, so that helpers run
+    // ahead of the links and their answers are often taken before they are used).
+    const unsigned threads = seed % 2 == 0 ? 1u : 2u + static_cast<unsigned>(seed % 3);
+    if (width == widths[0]) {
+      const NatalPassCounts counts = link_natal_houses(*a, nullptr, threads);
+      redone += counts.redone;
+      tails += counts.sequential_tail;
+    } else {
       indexed_pass(*a, width);
+    }
     test::reference_natal_pass(*b);
     for (int32_t i = 1; i < a->PersonCount; ++i) {
       test::expect_same_person(a->Persons[i], b->Persons[i], i);
@@ -352,6 +407,31 @@ TEST(NatalLinks, SameAsTheCyclicScanOnRandomStores) {
   }
   EXPECT_GT(links, 3000);
   EXPECT_GT(widened, 10);
+  // Both ways of falling back were taken.
+  EXPECT_GT(redone, 0);
+  EXPECT_GT(tails, 0);
+}
+
+// Stores large enough for many blocks of lookups, so that helper threads run ahead of the links.
+TEST(NatalLinks, SameAsTheCyclicScanOnLargerStoresWithAnyNumberOfThreads) {
+  for (uint64_t seed = 301; seed <= 303; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    test::SampleShape shape;
+    shape.persons = 12'000;
+    shape.houses = 400;
+    shape.birth_spread_days = 20 * 365;
+    auto reference = test::random_store(seed, shape);
+    test::reference_natal_pass(*reference);
+    const int32_t next_draw = reference->R(1 << 30);
+    for (unsigned threads : {1u, 2u, 5u}) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      auto a = test::random_store(seed, shape);
+      const NatalPassCounts counts = link_natal_houses(*a, nullptr, threads);
+      EXPECT_GT(counts.linked, 500);
+      for (int32_t i = 1; i < a->PersonCount; ++i) test::expect_same_person(a->Persons[i], reference->Persons[i], i);
+      EXPECT_EQ(a->R(1 << 30), next_draw) << "a different number of draws";
+    }
+  }
 }
 
 }  // namespace

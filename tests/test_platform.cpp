@@ -3,6 +3,8 @@
 #include <set>
 
 #include "platform/intconv.h"
+#include "platform/lazy_array.h"
+#include "platform/prefault.h"
 #include "platform/rng.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
@@ -133,4 +135,30 @@ TEST(Rng, SeededStreamAndBounds) {
   std::set<int32_t> seen;
   for (int i = 0; i < 2000; ++i) seen.insert(a.R(7));
   EXPECT_EQ(seen, (std::set<int32_t>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+// A writer that fills an array with pages committed ahead of it: what it wrote stays, the helper
+// never commits more than its lead past the writer, and it stops however far the writer got.
+TEST(Prefault, StaysBoundedAheadAndKeepsWhatWasWritten) {
+  constexpr std::size_t kRecords = (std::size_t{40} << 20) / sizeof(uint64_t);  // 40 MB
+  for (const std::size_t stop_at : {kRecords, kRecords / 3, std::size_t{0}}) {
+    SCOPED_TRACE("writer stops at " + std::to_string(stop_at));
+    LazyArray<uint64_t> a(kRecords);
+    ASSERT_TRUE(a.prefault_ahead());
+    EXPECT_FALSE(a.prefault_ahead()) << "one helper at a time";
+    std::size_t over = 0;
+    for (std::size_t i = 0; i < stop_at; ++i) {
+      a[i] = i * 2654435761u + 1;
+      a.written(i + 1);
+      if (i % 4096 == 0) {
+        const std::size_t committed = a.prefault_committed();
+        const std::size_t bound = (i + 1) * sizeof(uint64_t) + PrefaultAhead::kDefaultLead + PrefaultAhead::kStep;
+        over += committed > bound;
+      }
+    }
+    EXPECT_EQ(over, 0u);
+    a.stop_prefault();  // joins, waiting or not
+    for (std::size_t i = 0; i < stop_at; ++i) ASSERT_EQ(a[i], i * 2654435761u + 1) << i;
+    for (std::size_t i = stop_at; i < kRecords; i += 512) ASSERT_EQ(a[i], 0u) << i;
+  }
 }

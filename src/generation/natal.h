@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,12 +30,14 @@ class NatalIndex {
 
   // With incoming given, it also receives, in ascending order, the persons whose remark is
   // "他家から" or whose relation is "初代の妻" as the table stands (the linking pass's callers),
-  // so that one sweep of the table serves both.
+  // so that one sweep of the table serves both. The sweep runs on `threads` threads (0: one per
+  // hardware thread).
   explicit NatalIndex(const Store& store, double bucket_days = kDefaultBucketDays,
-                      std::vector<int32_t>* incoming = nullptr);
+                      std::vector<int32_t>* incoming = nullptr, unsigned threads = 1);
 
   struct Hit {
     int32_t person = 0;  // 0: no candidate
+    int32_t home_house = 0;
     uint8_t sex = 0;
     uint32_t bucket = 0;
     uint32_t slot = 0;  // in the sex's entries
@@ -42,10 +45,24 @@ class NatalIndex {
 
   // The first candidate of the given sex outside own_house whose birth lies strictly between lo
   // and hi, in the order from, from + 1, …, PersonCount − 1, then 1, 2, … (from ≥ 1).
+  //
+  // Any number of threads may look up while one thread consumes: a lookup then answers from a
+  // view in which some of the candidates taken meanwhile still look free, so its answer is the
+  // true one whenever taken(answer) is false afterwards.
   Hit find(Sex sex, TDateTime lo, TDateTime hi, int32_t own_house, int32_t from) const;
 
-  // Removes the candidate found by find.
+  // Removes the candidate found by find (one thread at a time).
   void consume(const Hit& hit);
+  // Whether the candidate found has been removed since.
+  bool taken(const Hit& hit) const;
+  // The entry of a person who was a candidate when the index was built (of that sex and birth),
+  // as find would give it; person 0 when there is none.
+  Hit entry_of(int32_t person, Sex sex, TDateTime birth) const;
+  // Fetches what taken and consume read of the candidate into the cache.
+  void prefetch(const Hit& hit) const {
+    const SexIndex& x = sexes_[hit.sex];
+    if (hit.slot < x.entries.size()) __builtin_prefetch(&x.entries[hit.slot], 1);
+  }
 
   std::size_t size() const;
 
@@ -63,33 +80,41 @@ class NatalIndex {
   double bucket_days() const { return width_; }
 
  private:
+  // What a query reads of an entry besides its person, in one 16-byte piece.
   struct Entry {
-    int32_t person;
-    int32_t home_house;
-    TDateTime birth;
-    // Skip link over taken entries: the entry's own slot while it is free, else a link towards
-    // the next free one (shortened as it is followed). Kept in the entry, where a query reads
-    // anyway.
-    uint32_t next;
+    TDateTime birth = 0;
+    int32_t home_house = 0;
+    // Skip link over taken entries: the entry's own slot while it is free, else a slot further on
+    // such that every entry in between is taken too (shortened as they are followed). Taking is
+    // final, so any thread may shorten a link it has just followed.
+    std::atomic<uint32_t> next{0};
   };
   struct Bucket {
     uint32_t begin = 0;
     uint32_t size = 0;          // entries as built, taken ones included
-    uint32_t live = 0;          // entries not yet taken
+    uint32_t fences = 0;        // first of the bucket's fences
     int32_t low = 0, high = 0;  // first and last person when built
   };
+  // Entries in structure-of-arrays form, bucket by bucket, each run ascending by person, with one
+  // entry more at the end.
   struct SexIndex {
     int64_t first_key = 0;
     std::vector<Bucket> buckets;  // keys first_key, first_key + 1, …
-    // Bucket by bucket, each run ascending by person, and one entry more that ends the skip links.
+    std::vector<int32_t> person;
     mutable std::vector<Entry> entries;
+    // The person of every kFenceStride-th entry of each bucket: a search reads a few lines of
+    // these and then one line of entries.
+    std::vector<int32_t> fence;
+    std::vector<std::atomic<uint32_t>> live;  // per bucket, entries not yet taken
   };
+  static constexpr uint32_t kFenceStride = 16;
 
   // The first entry at or after slot i that is still free (or the end).
   static uint32_t free_from(const SexIndex& x, uint32_t i);
+  // The first slot of bucket b whose person is at least from.
+  static uint32_t first_at_or_after(const SexIndex& x, const Bucket& b, int32_t from);
 
   int64_t key_of(TDateTime t) const;
-  static const Entry* first_at_or_after(const Bucket& b, const Entry* begin, int32_t from);
 
   double width_;
   // Houses 0 … house capacity, packed: a link reads two of them at random, and the house records
@@ -108,8 +133,17 @@ void make_jikka(Store& store, int32_t Q, Sex sex, TDateTime birth);
 
 // The linking pass of the create-sample operation: for every person 1 … PersonCount − 1 in order
 // whose remark is "他家から" or whose relation is "初代の妻" when it is reached, make_jikka. The host,
-// when given, hears of every incoming person reached.
-void link_natal_houses(Store& store, RunHost* host = nullptr);
+// when given, hears of the pass's progress between windows of persons, on the calling thread.
+//
+// The lookups run on `threads` threads (0: one per hardware thread) ahead of the links, which are
+// made one by one in order; the result is the same for any number of threads.
+struct NatalPassCounts {
+  int64_t queries = 0;  // calls of make_jikka
+  int64_t linked = 0;
+  int64_t redone = 0;   // lookups repeated because an earlier link took their answer
+  bool sequential_tail = false;  // a person stopped qualifying before reached: the rest went one by one
+};
+NatalPassCounts link_natal_houses(Store& store, RunHost* host = nullptr, unsigned threads = 0);
 
 // "(" + x + ")" + surname of house x + given name of its name holder (Shift-JIS).
 std::string natal_house_text(const Store& store, int32_t x);

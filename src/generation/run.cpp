@@ -7,6 +7,25 @@
 #include "generation/natal.h"
 
 namespace duz {
+namespace {
+
+// The person table's pages are committed ahead of the stages that fill it, on a helper thread that
+// stops when they return, however they end.
+class PrefaultWhileFilling {
+ public:
+  explicit PrefaultWhileFilling(PersonTable& t) : table_(t), started_(t.prefault_ahead()) {}
+  ~PrefaultWhileFilling() {
+    if (started_) table_.stop_prefault();
+  }
+  PrefaultWhileFilling(const PrefaultWhileFilling&) = delete;
+  PrefaultWhileFilling& operator=(const PrefaultWhileFilling&) = delete;
+
+ private:
+  PersonTable& table_;
+  bool started_;
+};
+
+}  // namespace
 
 void end_bunnkke(Store& s, RunHost& host, RunOutcome& outcome) {
   const bool paused = s.gen.PauseRequested != 0;
@@ -22,6 +41,7 @@ void end_bunnkke(Store& s, RunHost& host, RunOutcome& outcome) {
 }
 
 void resume_branch_stage(Store& s, RunHost& host, RunOutcome& outcome) {
+  const PrefaultWhileFilling prefault(s.Persons);
   make_bunnkke(s, host);
   end_bunnkke(s, host, outcome);
   outcome.capacity_full = s.gen.CapacityFull;
@@ -30,6 +50,7 @@ void resume_branch_stage(Store& s, RunHost& host, RunOutcome& outcome) {
 RunOutcome make_sample(Store& s, RunHost& host, BoxTexts& boxes, Clock& clock) {
   RunOutcome outcome;
   s.gen.CapacityFull = false;
+  const PrefaultWhileFilling prefault(s.Persons);
   make_shoki(s, boxes, clock);
   host.settings_in_effect(boxes);
   s.gen.BranchProgress = 0;

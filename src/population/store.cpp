@@ -26,6 +26,7 @@ void Store::fill_word_tables() {
 
 bool Store::commit_person() {
   ++PersonCount;
+  Persons.written(PersonCount);
   if (PersonCount > person_capacity()) {
     --PersonCount;
     gen.CapacityFull = true;

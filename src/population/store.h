@@ -27,6 +27,11 @@ class PersonTable {
   const TDateRec2& operator[](int32_t i) const { return records_[static_cast<std::size_t>(i)]; }
   int32_t capacity() const { return capacity_; }
 
+  // While a run fills the table: pages committed ahead of the writer (see LazyArray).
+  bool prefault_ahead() { return records_.prefault_ahead(); }
+  void stop_prefault() { records_.stop_prefault(); }
+  void written(int32_t i) { records_.written(static_cast<std::size_t>(i) + 1); }
+
  private:
   LazyArray<TDateRec2> records_;  // slot 0 unused
   int32_t capacity_;
