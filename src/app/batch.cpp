@@ -2,7 +2,7 @@
 // prints a one-line JSON summary.
 //
 //   duzavuru-batch [--seed N] [--today YYYY-MM-DD] [--dict DIR] [--set NAME=TEXT]... [--out DIR]
-//                  [--chart HOUSE FILE]
+//                  [--chart HOUSE FILE] [--sqlite FILE] [--gedcom HOUSE FILE]
 
 #include <cerrno>
 #include <charconv>
@@ -24,8 +24,10 @@
 #include "platform/tdatetime.h"
 #include "population/csv.h"
 #include "population/dictionaries.h"
+#include "population/gedcom_export.h"
 #include "population/host.h"
 #include "population/settings.h"
+#include "population/sqlite_export.h"
 #include "population/startup.h"
 #include "population/store.h"
 
@@ -39,7 +41,7 @@ constexpr int kFailed = 1;
 
 constexpr const char* kUsage =
     "usage: duzavuru-batch [--seed N] [--today YYYY-MM-DD] [--dict DIR] [--set NAME=TEXT]... [--out DIR] "
-    "[--chart HOUSE FILE]";
+    "[--chart HOUSE FILE] [--sqlite FILE] [--gedcom HOUSE FILE]";
 
 struct Options {
   std::optional<uint64_t> seed;
@@ -48,6 +50,8 @@ struct Options {
   std::vector<std::pair<Box, std::string>> sets;
   std::optional<fs::path> out;
   std::optional<std::pair<int32_t, fs::path>> chart;
+  std::optional<fs::path> sqlite;
+  std::optional<std::pair<int32_t, fs::path>> gedcom;
   bool help = false;
 };
 
@@ -103,6 +107,18 @@ Options parse_options(int argc, char** argv) {
       }
       if (file.empty()) throw BadOption{"--chart: empty file name"};
       o.chart.emplace(static_cast<int32_t>(*h), fs::path(file));
+    } else if (a == "--sqlite") {
+      o.sqlite = fs::path(value(i, a));
+      if (o.sqlite->empty()) throw BadOption{"--sqlite: empty file name"};
+    } else if (a == "--gedcom") {
+      const std::string house = value(i, a);
+      const std::string file = value(i, a);
+      const std::optional<uint64_t> h = parse_u64(house);
+      if (!h || *h < 1 || *h > static_cast<uint64_t>(kHouseCapacity)) {
+        throw BadOption{"--gedcom: not a house index: " + house};
+      }
+      if (file.empty()) throw BadOption{"--gedcom: empty file name"};
+      o.gedcom.emplace(static_cast<int32_t>(*h), fs::path(file));
     } else {
       throw BadOption{"unknown option: " + std::string(a)};
     }
@@ -155,6 +171,21 @@ int run(const Options& o) {
 
   if (o.out) {
     const WriteResult written = write_sample_csv(*store, *o.out);
+    if (!written.ok) {
+      std::cerr << "duzavuru-batch: " << written.message << "\n";
+      return kFailed;
+    }
+  }
+
+  if (o.sqlite) {
+    const WriteResult written = write_sample_sqlite(*store, *o.sqlite);
+    if (!written.ok) {
+      std::cerr << "duzavuru-batch: " << written.message << "\n";
+      return kFailed;
+    }
+  }
+  if (o.gedcom) {
+    const WriteResult written = write_line_gedcom(*store, o.gedcom->first, o.gedcom->second);
     if (!written.ok) {
       std::cerr << "duzavuru-batch: " << written.message << "\n";
       return kFailed;

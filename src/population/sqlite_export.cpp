@@ -1,0 +1,278 @@
+#include "population/sqlite_export.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sjis.h"
+#include "platform/tdatetime.h"
+#include "population/fields.h"
+#include "population/same_person.h"
+
+namespace duz {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Columns that hold the index of another record. A 0 (no link) becomes NULL, and so does an index
+// outside the records in use (a house's name holder may still name a record of an earlier run).
+struct Link {
+  std::string_view table;   // the table whose record the field names
+  std::string_view column;  // the field
+  std::string_view target;  // the table it refers to
+};
+constexpr std::array<Link, 7> kLinks = {{
+    {"persons", "house", "houses"},
+    {"persons", "home_house", "houses"},
+    {"persons", "natal_house", "houses"},
+    {"persons", "went_to", "houses"},
+    {"persons", "natal_person", "persons"},
+    {"houses", "main_house", "houses"},
+    {"houses", "name_holder", "persons"},
+}};
+
+const Link* link_of(std::string_view table, std::string_view column) {
+  for (const Link& l : kLinks) {
+    if (l.table == table && l.column == column) return &l;
+  }
+  return nullptr;
+}
+
+std::string_view sql_type(FieldKind k) {
+  switch (k) {
+    case FieldKind::integer: return "INTEGER";
+    case FieldKind::date: return "TEXT";
+    case FieldKind::text: return "TEXT";
+  }
+  return "TEXT";
+}
+
+template <class Record>
+std::string create_table(std::string_view table, std::span<const Field<Record>> fields) {
+  std::string sql = "CREATE TABLE " + std::string(table) + " (id INTEGER PRIMARY KEY";
+  for (const Field<Record>& f : fields) {
+    sql += ", ";
+    sql += f.name;
+    sql += ' ';
+    sql += sql_type(f.kind);
+    if (const Link* l = link_of(table, f.name)) {
+      sql += " REFERENCES ";
+      sql += l->target;
+      sql += "(id)";
+    }
+  }
+  return sql + ")";
+}
+
+template <class Record>
+std::string insert_into(std::string_view table, std::span<const Field<Record>> fields) {
+  std::string sql = "INSERT INTO " + std::string(table) + " VALUES (?";
+  for (std::size_t i = 0; i < fields.size(); ++i) sql += ",?";
+  return sql + ")";
+}
+
+class Database {
+ public:
+  explicit Database(const fs::path& file) {
+    const int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) fail(rc);
+  }
+  ~Database() {
+    for (sqlite3_stmt* st : statements_) sqlite3_finalize(st);
+    if (db_ != nullptr) sqlite3_close(db_);
+  }
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  int error_errno() const { return errno_; }
+
+  void exec(const std::string& sql) {
+    if (!ok()) return;
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) fail(rc);
+    sqlite3_free(message);
+  }
+
+  sqlite3_stmt* prepare(const std::string& sql) {
+    if (!ok()) return nullptr;
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                                      nullptr);
+    if (rc != SQLITE_OK) {
+      fail(rc);
+      return nullptr;
+    }
+    statements_.push_back(st);
+    return st;
+  }
+
+  void step(sqlite3_stmt* st) {
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) fail(rc);
+    sqlite3_reset(st);
+  }
+
+  // Closes the connection, reporting a failure of the last writes.
+  void close() {
+    for (sqlite3_stmt* st : statements_) sqlite3_finalize(st);
+    statements_.clear();
+    if (db_ != nullptr) {
+      const int rc = sqlite3_close(db_);
+      if (rc != SQLITE_OK) fail(rc);
+      db_ = nullptr;
+    }
+  }
+
+ private:
+  void fail(int rc) {
+    if (!error_.empty()) return;
+    errno_ = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
+    error_ = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+  }
+
+  sqlite3* db_ = nullptr;
+  std::vector<sqlite3_stmt*> statements_;
+  std::string error_;
+  int errno_ = 0;
+};
+
+// Binds the fields of one record after its index; texts become UTF-8 in `texts`' buffers, which
+// stay alive until the statement has run.
+template <class Record>
+class RowWriter {
+ public:
+  RowWriter(std::string_view table, std::span<const Field<Record>> fields, const Store& s, Utf8TextWriter& utf8)
+      : fields_(fields), utf8_(utf8), texts_(fields.size()) {
+    for (const Field<Record>& f : fields) {
+      const Link* l = link_of(table, f.name);
+      links_.push_back(l != nullptr);
+      limits_.push_back(l == nullptr ? 0 : l->target == "houses" ? s.HouseCount : s.PersonCount - 1);
+    }
+  }
+
+  void bind(sqlite3_stmt* st, int32_t index, const Record& r) {
+    sqlite3_bind_int(st, 1, index);
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      const Field<Record>& f = fields_[i];
+      const int col = static_cast<int>(i) + 2;
+      const FieldValue v = f.read(r, scratch_);
+      switch (f.kind) {
+        case FieldKind::integer:
+          if (!links_[i] || (v.integer >= 1 && v.integer <= limits_[i])) {
+            sqlite3_bind_int64(st, col, v.integer);
+          } else {
+            sqlite3_bind_null(st, col);
+          }
+          break;
+        case FieldKind::date: {
+          std::string& t = texts_[i];
+          t = iso_date(v.date);
+          sqlite3_bind_text(st, col, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
+          break;
+        }
+        case FieldKind::text: {
+          std::string& t = texts_[i];
+          t.clear();
+          utf8_.append(t, v.text);
+          sqlite3_bind_text(st, col, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
+          break;
+        }
+      }
+    }
+  }
+
+ private:
+  std::span<const Field<Record>> fields_;
+  Utf8TextWriter& utf8_;
+  std::vector<std::string> texts_;
+  std::vector<bool> links_;
+  std::vector<int64_t> limits_;
+  std::string scratch_;
+};
+
+}  // namespace
+
+WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const WriteProgress& progress) {
+  TempFileBeside temp(file);
+  if (!temp.ok()) return {false, temp.error()};
+  const int64_t persons = s.PersonCount - 1;
+  const int64_t total = persons + s.HouseCount;
+  const std::vector<int32_t> same = same_person_as(s);
+  {
+    Database db(temp.temp_name());
+    // One transaction into a file nobody else sees until it is renamed: no journal is needed.
+    db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA page_size=8192; PRAGMA cache_size=-65536;"
+            "PRAGMA encoding='UTF-8'; BEGIN");
+    db.exec(create_table("houses", house_fields()));
+    db.exec(create_table("persons", person_fields()));
+    db.exec("CREATE TABLE same_person (id INTEGER PRIMARY KEY REFERENCES persons(id), "
+            "person INTEGER NOT NULL REFERENCES persons(id))");
+
+    Utf8TextWriter utf8;
+    int64_t done = 0;
+    const auto tell = [&] {
+      if (progress && (done % 65536 == 0 || done == total)) progress(done, total);
+    };
+    if (progress) progress(0, total);
+    {
+      sqlite3_stmt* ins = db.prepare(insert_into("houses", house_fields()));
+      RowWriter<TDateRec> rows("houses", house_fields(), s, utf8);
+      for (int32_t h = 1; h <= s.HouseCount && db.ok(); ++h) {
+        rows.bind(ins, h, s.Houses[static_cast<std::size_t>(h)]);
+        db.step(ins);
+        ++done;
+        tell();
+      }
+    }
+    {
+      sqlite3_stmt* ins = db.prepare(insert_into("persons", person_fields()));
+      sqlite3_stmt* same_ins = db.prepare("INSERT INTO same_person VALUES (?, ?)");
+      RowWriter<TDateRec2> rows("persons", person_fields(), s, utf8);
+      for (int32_t i = 1; i <= persons && db.ok(); ++i) {
+        rows.bind(ins, i, s.Persons[i]);
+        db.step(ins);
+        sqlite3_bind_int(same_ins, 1, i);
+        sqlite3_bind_int(same_ins, 2, same[static_cast<std::size_t>(i)]);
+        db.step(same_ins);
+        ++done;
+        tell();
+      }
+    }
+    for (const Link& l : kLinks) {
+      db.exec("CREATE INDEX " + std::string(l.table) + "_" + std::string(l.column) + " ON " + std::string(l.table) +
+              "(" + std::string(l.column) + ")");
+    }
+    db.exec("CREATE INDEX same_person_person ON same_person(person)");
+    // The deceased, one row per real person in order of death: a person's records are grouped by
+    // same_person, the name is that of the person's first record and the life that of the record
+    // that dies latest; a divorced partner's record holds the divorce, not a death, and is left
+    // out.
+    const std::string today = iso_date(s.Today);
+    db.exec("CREATE VIEW register AS SELECT l.person AS id, f.name AS name, h.surname AS surname, l.sex AS sex, "
+            "l.kaimyou AS kaimyou, l.death AS death, l.death_age AS death_age, f.home_house AS house "
+            "FROM (SELECT p.*, sp.person AS person, ROW_NUMBER() OVER (PARTITION BY sp.person "
+            "ORDER BY p.death DESC, p.id) AS rank FROM persons p JOIN same_person sp ON sp.id = p.id "
+            "WHERE p.remark <> '離別') l JOIN persons f ON f.id = l.person LEFT JOIN houses h ON h.id = f.home_house "
+            "WHERE l.rank = 1 AND l.death <= '" + today + "' ORDER BY l.death, l.person");
+    db.exec("COMMIT");
+    db.close();
+    if (!db.ok()) {
+      temp.fail(db.error_errno() != 0 ? db.error_errno() : EIO);
+      WriteResult r{false, temp.error()};
+      if (db.error_errno() == 0) r.message += " (" + db.error() + ")";
+      return r;
+    }
+  }
+  temp.put_in_place();
+  if (!temp.ok()) return {false, temp.error()};
+  return {};
+}
+
+}  // namespace duz
