@@ -171,9 +171,9 @@ class Writer {
       line(1, "RESI");
       const std::string addr = value(options_.address1) + u(house.address2.view());
       if (!addr.empty()) {
+        // The whole address is one line of the house; readers that take the parts see it too.
         line(2, "ADDR", addr);
-        if (!options_.address1.empty()) line(3, "ADR1", value(options_.address1));
-        if (!house.address2.empty()) line(3, "ADR2", u(house.address2.view()));
+        line(3, "ADR1", addr);
         if (!house.postal_code.empty()) line(3, "POST", u(house.postal_code.view()));
       }
       if (!house.phone.empty()) line(2, "PHON", u(house.phone.view()));
