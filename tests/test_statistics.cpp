@@ -48,7 +48,7 @@ TEST(Statistics, HandMadeLine) {
   EXPECT_DOUBLE_EQ(st.mean_age[1], (66 + 74 + 82) / 3.0);
 
   std::array<int32_t, SampleStatistics::kPyramidBands> males{};
-  males[7] = 1;
+  males[3] = 1;
   EXPECT_EQ(st.males, males);
   EXPECT_EQ(st.females, (std::array<int32_t, SampleStatistics::kPyramidBands>{}));
 }
@@ -95,7 +95,7 @@ TEST(Statistics, GeneratedSamplesAgainstDirectCounts) {
         ++deaths[year(p.death) / 100];
         ++bands[{year(p.death) / 100, std::min(std::max(p.death_age, 0) / 10, 9)}];
       } else {
-        const int32_t band = std::min((today - year(p.birth)) / 5, 20);
+        const int32_t band = std::min((today - year(p.birth)) / 10, 10);
         (p.sex == Sex::male ? males : females)[static_cast<std::size_t>(band)] += 1;
       }
     }

@@ -64,7 +64,7 @@ SampleStatistics sample_statistics(const Store& s) {
       grow_at(age_sum, first_sum, century) += age;
     } else if (!dead) {
       const int32_t age = std::max(today_year - born, 0);
-      const auto band = static_cast<std::size_t>(std::min(age / 5, SampleStatistics::kPyramidBands - 1));
+      const auto band = static_cast<std::size_t>(std::min(age / 10, SampleStatistics::kPyramidBands - 1));
       if (p.sex == Sex::male) st.males[band] += 1;
       else if (p.sex == Sex::female) st.females[band] += 1;
     }
@@ -87,7 +87,7 @@ SampleStatistics sample_statistics(const Store& s) {
     const BlockRange first = block_range(s, house, 0);
     if (first.first > first.last) continue;
     const TDateRec2& head = s.Persons[first.first];
-    const TDateTime start = head.married != 0 ? head.married : head.birth;
+    const TDateTime start = std::min(head.married != 0 ? head.married : head.birth, s.Today);
     grow_at(founded, first_founded, floor_div(year_of(start), 10)) += 1;
     if (house_survives(s, h)) continue;
     TDateTime last_death = 0;

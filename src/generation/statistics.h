@@ -18,7 +18,7 @@ struct SampleStatistics {
   std::vector<int32_t> alive;
 
   // Houses per decade from first_decade (a multiple of 10): founded in the decade (the wedding of
-  // the first couple), and extinct in it (lines that do not continue into the present, counted
+  // the first couple, or Today when that wedding is still to come: the house exists), and extinct in it (lines that do not continue into the present, counted
   // in the decade of the last death among the members still in the house).
   int32_t first_decade = 0;
   std::vector<int32_t> founded;
@@ -31,9 +31,9 @@ struct SampleStatistics {
   std::vector<std::array<int32_t, kAgeBands>> deaths;
   std::vector<double> mean_age;
 
-  // Persons alive on Today by age (Today's year minus the year of birth) in bands of five years,
+  // Persons alive on Today by age (Today's year minus the year of birth) in bands of ten years,
   // the last band 100 and over.
-  static constexpr int kPyramidBands = 21;
+  static constexpr int kPyramidBands = 11;
   std::array<int32_t, kPyramidBands> males{};
   std::array<int32_t, kPyramidBands> females{};
 };
