@@ -24,15 +24,16 @@ struct Link {
   std::string_view table;   // the table whose record the field names
   std::string_view column;  // the field
   std::string_view target;  // the table it refers to
+  bool sparse;              // set in few records: its index leaves out the NULLs
 };
 constexpr std::array<Link, 7> kLinks = {{
-    {"persons", "house", "houses"},
-    {"persons", "home_house", "houses"},
-    {"persons", "natal_house", "houses"},
-    {"persons", "went_to", "houses"},
-    {"persons", "natal_person", "persons"},
-    {"houses", "main_house", "houses"},
-    {"houses", "name_holder", "persons"},
+    {"persons", "house", "houses", false},
+    {"persons", "home_house", "houses", false},
+    {"persons", "natal_house", "houses", true},
+    {"persons", "went_to", "houses", true},
+    {"persons", "natal_person", "persons", true},
+    {"houses", "main_house", "houses", true},
+    {"houses", "name_holder", "persons", false},
 }};
 
 const Link* link_of(std::string_view table, std::string_view column) {
@@ -78,7 +79,8 @@ std::string insert_into(std::string_view table, std::span<const Field<Record>> f
 class Database {
  public:
   explicit Database(const fs::path& file) {
-    const int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    // One thread uses the connection: no locking inside the library.
+    const int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) fail(rc);
   }
   ~Database() {
@@ -208,7 +210,8 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
   {
     Database db(temp.temp_name());
     // One transaction into a file nobody else sees until it is renamed: no journal is needed.
-    db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA page_size=8192; PRAGMA cache_size=-65536;"
+    db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA page_size=8192; PRAGMA cache_size=-262144;"
+            "PRAGMA temp_store=MEMORY; PRAGMA threads=4; PRAGMA locking_mode=EXCLUSIVE;"
             "PRAGMA encoding='UTF-8'; BEGIN");
     db.exec(create_table("houses", house_fields()));
     db.exec(create_table("persons", person_fields()));
@@ -246,8 +249,9 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
       }
     }
     for (const Link& l : kLinks) {
-      db.exec("CREATE INDEX " + std::string(l.table) + "_" + std::string(l.column) + " ON " + std::string(l.table) +
-              "(" + std::string(l.column) + ")");
+      const std::string column(l.column);
+      db.exec("CREATE INDEX " + std::string(l.table) + "_" + column + " ON " + std::string(l.table) + "(" + column +
+              ")" + (l.sparse ? " WHERE " + column + " IS NOT NULL" : std::string()));
     }
     db.exec("CREATE INDEX same_person_person ON same_person(person)");
     // The deceased, one row per real person in order of death: a person's records are grouped by
