@@ -20,6 +20,7 @@
 #include "generation/run.h"
 #include "line_fixture.h"
 #include "population/fields.h"
+#include "population/same_person.h"
 #include "population/sqlite_export.h"
 
 namespace fs = std::filesystem;
@@ -151,6 +152,31 @@ TEST_F(SqliteExport, GeneratedSampleReadsBackFieldByField) {
   EXPECT_NE(plan[0].back().find("USING INDEX"), std::string::npos) << plan[0].back();
   EXPECT_EQ(db.rows("SELECT typeof(birth), typeof(death_age), typeof(id) FROM persons WHERE id = 1")[0],
             (std::vector<std::string>{"text", "integer", "integer"}));
+}
+
+// A sample large enough to be written by several threads reads back whole, in index order.
+TEST_F(SqliteExport, LargeSampleReadsBackWhole) {
+  auto s = make_store(1'000'000, 20'000);
+  BoxTexts boxes = boxes_with(*s, {{Box::FounderHouseCount, "20"}, {Box::StartYear, "1600"}});
+  FixedClock clock(s->Today, 3);
+  RunHost host;
+  create_sample(*s, host, boxes, clock);
+  ASSERT_GT(s->PersonCount, 200'001);  // two slices at least
+  ASSERT_TRUE(write_sample_sqlite(*s, dir_ / "large.db").ok);
+  Db db(dir_ / "large.db");
+  const int32_t persons = s->PersonCount - 1, houses = s->HouseCount;
+  compare_table<TDateRec2>(db, "persons", person_fields(),
+                           {{"house", houses}, {"home_house", houses}, {"natal_house", houses}, {"went_to", houses},
+                            {"natal_person", persons}},
+                           persons, person_at, *s);
+  // same_person holds exactly the records that show a person again.
+  const std::vector<int32_t> same = same_person_as(*s);
+  int64_t copies = 0;
+  for (int32_t i = 1; i <= persons; ++i) copies += same[static_cast<std::size_t>(i)] != i;
+  EXPECT_EQ(db.rows("SELECT count(*) FROM same_person")[0][0], std::to_string(copies));
+  EXPECT_EQ(db.rows("SELECT count(*) FROM same_person WHERE person >= id")[0][0], "0");
+  EXPECT_TRUE(db.rows("PRAGMA foreign_key_check").empty());
+  EXPECT_EQ(listing(), "large.db ");
 }
 
 // The register lists each deceased person once, in order of death, with the life of the record that
