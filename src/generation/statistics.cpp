@@ -32,17 +32,11 @@ SampleStatistics sample_statistics(const Store& s) {
   const std::vector<int32_t> same = same_person_as(s);
   const std::vector<int32_t> life = life_records(s, same);
 
-  // Persons: births and the year after each end of life as steps of a running count.
-  std::vector<int32_t> steps;  // steps[y − first_year]; one extra slot for Today's year + 1
+  // Persons: births and the year after each end of life as steps of a running count, by year
+  // from year 0 (earlier births count from year 0).
+  std::vector<int32_t> steps(static_cast<std::size_t>(std::max(today_year, 0)) + 2, 0);
   int32_t min_birth = today_year;
-  for (int32_t i = 1; i < s.PersonCount; ++i) {
-    if (same[static_cast<std::size_t>(i)] != i) continue;
-    if (s.Persons[i].birth <= s.Today) min_birth = std::min(min_birth, year_of(s.Persons[i].birth));
-  }
-  st.first_year = min_birth;
-  steps.assign(static_cast<std::size_t>(today_year - min_birth + 2), 0);
   std::vector<int64_t> age_sum;
-  std::vector<int32_t> age_count;
   int32_t first_sum = 0;
   for (int32_t i = 1; i < s.PersonCount; ++i) {
     if (same[static_cast<std::size_t>(i)] != i) continue;
@@ -50,12 +44,13 @@ SampleStatistics sample_statistics(const Store& s) {
     const int32_t l = life[static_cast<std::size_t>(i)];
     const TDateRec2& p = s.Persons[l != 0 ? l : i];
     if (p.birth > s.Today) continue;
-    const int32_t born = year_of(p.birth);
+    const int32_t born = std::max(year_of(p.birth), 0);
     const bool dead = p.death <= s.Today;
     const int32_t end = dead ? year_of(p.death) : today_year;
+    min_birth = std::min(min_birth, born);
     if (end >= born) {
-      steps[static_cast<std::size_t>(born - min_birth)] += 1;
-      steps[static_cast<std::size_t>(end - min_birth + 1)] -= 1;
+      steps[static_cast<std::size_t>(born)] += 1;
+      steps[static_cast<std::size_t>(end) + 1] -= 1;
     }
     if (dead && l != 0) {
       const int32_t century = floor_div(end, 100);
@@ -69,9 +64,13 @@ SampleStatistics sample_statistics(const Store& s) {
       else if (p.sex == Sex::female) st.females[band] += 1;
     }
   }
+  st.first_year = min_birth;
   st.alive.resize(static_cast<std::size_t>(today_year - min_birth + 1));
   int32_t running = 0;
-  for (std::size_t y = 0; y < st.alive.size(); ++y) st.alive[y] = running += steps[y];
+  for (int32_t y = 0; y <= today_year; ++y) {
+    running += steps[static_cast<std::size_t>(y)];
+    if (y >= min_birth) st.alive[static_cast<std::size_t>(y - min_birth)] = running;
+  }
   for (std::size_t c = 0; c < st.deaths.size(); ++c) {
     int64_t n = 0;
     for (int32_t k : st.deaths[c]) n += k;
