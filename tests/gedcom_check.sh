@@ -14,8 +14,11 @@ unset DISPLAY WAYLAND_DISPLAY
 
 status=0
 n=0
-for file in "$@"; do
+for given in "$@"; do
   n=$((n + 1))
+  # The readers leave files beside what they read (an index): they read a copy.
+  file="$home/check$n.ged"
+  cp "$given" "$file"
   people=$(grep -c '^0 @[^@]*@ INDI$' "$file" || true)
   families=$(grep -c '^0 @[^@]*@ FAM$' "$file" || true)
   tree="check$n"
@@ -42,6 +45,6 @@ for file in "$@"; do
     echo "$complaints"
     status=1
   fi
-  [ $status -eq 0 ] && echo "$file: $people people, $families families, no complaints"
+  [ $status -eq 0 ] && echo "$given: $people people, $families families, no complaints"
 done
 exit $status
