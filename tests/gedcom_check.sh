@@ -25,7 +25,7 @@ for given in "$@"; do
 
   report=$(gramps -C "$tree" -i "$file" 2>&1 || true)
   if ! grep -q 'No errors detected' <<<"$report"; then
-    echo "$file: Gramps import reported problems:"
+    echo "$given: Gramps import reported problems:"
     echo "$report" | grep -v -e 'WARNING' -e 'Gtk-' -e 'fallback' -e '^$' | tr '\r' '\n' | grep -v '^[0-9]*%' || true
     status=1
   fi
@@ -33,15 +33,15 @@ for given in "$@"; do
   got_people=$(sed -n 's/^ *Number of people: //p' <<<"$listing")
   got_families=$(sed -n 's/^ *Number of families: //p' <<<"$listing")
   if [ "$got_people" != "$people" ] || [ "$got_families" != "$families" ]; then
-    echo "$file: Gramps holds $got_people people and $got_families families; the file defines $people and $families"
+    echo "$given: Gramps holds $got_people people and $got_families families; the file defines $people and $families"
     status=1
   fi
 
   complaints=$(perl -MGedcom -e '
     my $g = Gedcom->new(grammar_version => "5.5.1", gedcom_file => $ARGV[0], read_only => 1);
-    exit($g->validate ? 0 : 1);' "$file" 2>&1) || { echo "$file: Gedcom validation failed"; status=1; }
+    exit($g->validate ? 0 : 1);' "$file" 2>&1) || { echo "$given: Gedcom validation failed"; status=1; }
   if [ -n "$complaints" ]; then
-    echo "$file: Gedcom validation:"
+    echo "$given: Gedcom validation:"
     echo "$complaints"
     status=1
   fi
