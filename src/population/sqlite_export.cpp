@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
-#include <thread>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/sjis.h"
@@ -23,14 +23,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Columns that hold the index of another record. A 0 (no link) becomes NULL, and so does an index
-// outside the records in use (a house's name holder may still name a record of an earlier run).
-// How a link column is indexed. Building an index reads the whole person table, about a second
-// per index on a full table, so only the columns that lists are made from get one: the members of
-// a house, the branches of a house, its name holder, the natal record of a spouse. A natal house
-// or a house gone to is reached through the record's own row.
+// How a link column is indexed. Building an index reads the whole person table, one to two
+// seconds per index on a full table, so only the columns that lists are made from get one: the
+// members of a house, the branches of a house, its name holder, the natal record of a spouse. A
+// natal house or a house gone to is reached through the record's own row.
 enum class Indexed : std::uint8_t { no, all, not_null };
 
+// Columns that hold the index of another record. A 0 (no link) becomes NULL, and so does an index
+// outside the records in use (a house's name holder may still name a record of an earlier run).
 struct Link {
   std::string_view table;   // the table whose record the field names
   std::string_view column;  // the field
