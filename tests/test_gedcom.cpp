@@ -105,6 +105,20 @@ TEST(SamePerson, GroupsEveryCopyInGeneratedSamples) {
   }
 }
 
+// A table large enough to be read in several chunks groups as one read from start to end.
+TEST(SamePerson, ChunksGroupAsOneReading) {
+  auto s = make_store(1'000'000, 40'000);
+  BoxTexts boxes = boxes_with(*s, {{Box::FounderHouseCount, "20"}, {Box::StartYear, "1600"}});
+  FixedClock clock(s->Today, 3);
+  RunHost host;
+  create_sample(*s, host, boxes, clock);
+  ASSERT_GT(s->PersonCount, 200'001);
+  ASSERT_GT(s->HouseCount, 10'000);  // houses in chunks too
+  const std::vector<int32_t> one = same_person_as(*s, 1);
+  EXPECT_EQ(same_person_as(*s, 4), one);
+  EXPECT_EQ(life_records(*s, one, 4), life_records(*s, one, 1));
+}
+
 TEST(LineHouses, FoundingHouseAndEveryBranch) {
   auto s = make_line_store();
   s->Houses[4].main_house = 2;  // a branch of the branch

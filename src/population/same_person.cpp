@@ -1,6 +1,10 @@
 #include "population/same_person.h"
 
+#include <algorithm>
+#include <atomic>
 #include <numeric>
+#include <thread>
+#include <utility>
 #include <string_view>
 
 #include "platform/sjis.h"
@@ -50,14 +54,36 @@ BlockRange block_range(const Store& s, const TDateRec& house, std::size_t b) {
   return r;
 }
 
-std::vector<int32_t> same_person_as(const Store& s) {
-  const int32_t n = s.PersonCount;
-  Groups g(n);
+namespace {
+
+using Pairs = std::vector<std::pair<int32_t, int32_t>>;
+
+// Runs f(lo, hi, pairs) over [first, last] in up to `threads` chunks at once (0: as many as
+// help), each of at least min_chunk; each chunk collects its own pairs.
+template <class F>
+std::vector<Pairs> in_chunks(int32_t first, int32_t last, int32_t min_chunk, int threads, F f) {
+  const int32_t n = last - first + 1;
+  const int32_t most = threads > 0 ? threads : std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, 4);
+  const int32_t count = std::clamp(n / min_chunk, 1, most);
+  std::vector<Pairs> out(static_cast<std::size_t>(count));
+  std::vector<std::thread> running;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t lo = first + static_cast<int32_t>(static_cast<int64_t>(n) * k / count);
+    const int32_t hi = first + static_cast<int32_t>(static_cast<int64_t>(n) * (k + 1) / count) - 1;
+    Pairs& pairs = out[static_cast<std::size_t>(k)];
+    if (count == 1) f(lo, hi, pairs);
+    else running.emplace_back([&f, lo, hi, &pairs] { f(lo, hi, pairs); });
+  }
+  for (std::thread& t : running) t.join();
+  return out;
+}
+
+// Copies within the blocks of houses lo … hi.
+void block_copies(const Store& s, int32_t lo, int32_t hi, Pairs& pairs) {
   static const std::string repeat = sj("々");
   static const std::string heir = sj("跡取り");
   static const std::string generation = sj("代目");
-
-  for (int32_t h = 1; h <= s.HouseCount; ++h) {
+  for (int32_t h = lo; h <= hi; ++h) {
     const TDateRec& house = s.Houses[static_cast<std::size_t>(h)];
     for (std::size_t b = 1; b < house.block_starts.size(); ++b) {
       const BlockRange cur = block_range(s, house, b);
@@ -74,7 +100,7 @@ std::vector<int32_t> same_person_as(const Store& s) {
         if (y <= prev.last) {
           const TDateRec2& py = s.Persons[y];
           if (same_life(px, py) && (px.name.view() == repeat || px.relation.view() == py.relation.view())) {
-            g.join(x, y);
+            pairs.emplace_back(x, y);
             continue;
           }
         }
@@ -86,7 +112,7 @@ std::vector<int32_t> same_person_as(const Store& s) {
           for (int32_t i = r.last; i >= r.first; --i) {
             const TDateRec2& pi = s.Persons[i];
             if (pi.remark.view() == heir && same_life(pi, px)) {
-              g.join(x, i);
+              pairs.emplace_back(x, i);
               found = true;
               break;
             }
@@ -95,37 +121,64 @@ std::vector<int32_t> same_person_as(const Store& s) {
       }
     }
   }
+}
 
-  for (int32_t i = 1; i < n; ++i) {
+// Natal links and branch founders among persons lo … hi.
+void record_links(const Store& s, int32_t lo, int32_t hi, Pairs& pairs) {
+  const int32_t n = s.PersonCount;
+  for (int32_t i = lo; i <= hi; ++i) {
     const TDateRec2& p = s.Persons[i];
-    if (p.natal_person > 0 && p.natal_person < n) g.join(i, p.natal_person);
+    if (p.natal_person > 0 && p.natal_person < n) pairs.emplace_back(i, p.natal_person);
     // A branch founder's record in the main house names the new house; the founder stands again
     // in the new house's first block, as its husband or its wife.
     if (p.house != p.home_house && p.house >= 1 && p.house <= s.HouseCount) {
       const BlockRange first = block_range(s, s.Houses[static_cast<std::size_t>(p.house)], 0);
       for (int32_t x = first.first; x <= first.last && x < first.first + 2; ++x) {
         if (x != i && same_life(s.Persons[x], p)) {
-          g.join(i, x);
+          pairs.emplace_back(i, x);
           break;
         }
       }
     }
   }
+}
 
+}  // namespace
+
+std::vector<int32_t> same_person_as(const Store& s, int threads) {
+  const int32_t n = s.PersonCount;
+  // The pairs are found in parallel; joining them is quick and its result (each group's lowest
+  // index) does not depend on their order.
+  const std::vector<Pairs> copies =
+      in_chunks(1, s.HouseCount, 5'000, threads, [&s](int32_t lo, int32_t hi, Pairs& out) { block_copies(s, lo, hi, out); });
+  const std::vector<Pairs> links =
+      in_chunks(1, n - 1, 100'000, threads, [&s](int32_t lo, int32_t hi, Pairs& out) { record_links(s, lo, hi, out); });
+  Groups g(n > 0 ? n : 1);
+  for (const std::vector<Pairs>* all : {&copies, &links}) {
+    for (const Pairs& pairs : *all)
+      for (const auto& [a, b] : pairs) g.join(a, b);
+  }
   std::vector<int32_t> out(static_cast<std::size_t>(n > 0 ? n : 1), 0);
   for (int32_t i = 1; i < n; ++i) out[static_cast<std::size_t>(i)] = g.find(i);
   return out;
 }
 
-std::vector<int32_t> life_records(const Store& s, const std::vector<int32_t>& same) {
+std::vector<int32_t> life_records(const Store& s, const std::vector<int32_t>& same, int threads) {
   static const std::string divorced = sj("離別");
   std::vector<int32_t> life(same.size(), 0);
-  for (int32_t i = 1; i < static_cast<int32_t>(same.size()); ++i) {
-    const TDateRec2& p = s.Persons[i];
-    if (p.remark.view() == divorced) continue;
-    int32_t& best = life[static_cast<std::size_t>(same[static_cast<std::size_t>(i)])];
-    if (best == 0 || p.death > s.Persons[best].death) best = i;
-  }
+  // Records of one person may fall in different chunks: each person's entry is raised by
+  // compare-and-swap, the later death winning and, on a tie, the lower index.
+  in_chunks(1, static_cast<int32_t>(same.size()) - 1, 100'000, threads, [&](int32_t lo, int32_t hi, Pairs&) {
+    for (int32_t i = lo; i <= hi; ++i) {
+      const TDateRec2& p = s.Persons[i];
+      if (p.remark.view() == divorced) continue;
+      std::atomic_ref<int32_t> best(life[static_cast<std::size_t>(same[static_cast<std::size_t>(i)])]);
+      int32_t b = best.load(std::memory_order_relaxed);
+      while (b == 0 || p.death > s.Persons[b].death || (p.death == s.Persons[b].death && i < b)) {
+        if (best.compare_exchange_weak(b, i, std::memory_order_relaxed)) break;
+      }
+    }
+  });
   return life;
 }
 
