@@ -187,7 +187,7 @@ void StatisticsWindow::deathAgeChart() {
   int32_t top = 0;
   for (std::size_t c = 0; c < stats_.deaths.size(); ++c) {
     const int century = stats_.first_century + static_cast<int>(c) + 1;  // 18 → 19世紀 (1800 … 1899)
-    auto* set = new QBarSet(QStringLiteral("%1世紀 (平均%2歳)").arg(century).arg(stats_.mean_age[c], 0, 'f', 1));
+    auto* set = new QBarSet(QStringLiteral("%1世紀 平均%2歳").arg(century).arg(stats_.mean_age[c], 0, 'f', 1));
     for (int32_t n : stats_.deaths[c]) {
       set->append(n);
       top = std::max(top, n);
@@ -195,14 +195,14 @@ void StatisticsWindow::deathAgeChart() {
     series->append(set);
   }
   chart->addSeries(series);
+  // Bands named by their first age, short enough to stand beside the legend.
   QStringList bands;
   for (int k = 0; k < duz::SampleStatistics::kAgeBands; ++k) {
-    bands << (k + 1 < duz::SampleStatistics::kAgeBands ? QStringLiteral("%1–%2").arg(k * 10).arg(k * 10 + 9)
-                                                        : QStringLiteral("%1–").arg(k * 10));
+    bands << (k + 1 < duz::SampleStatistics::kAgeBands ? QString::number(k * 10) : QStringLiteral("%1–").arg(k * 10));
   }
   auto* x = new QBarCategoryAxis;
   x->append(bands);
-  x->setTitleText(QStringLiteral("享年"));
+  x->setTitleText(QStringLiteral("享年（10歳ごと）"));
   x->setTitleFont(gothic_font(12));
   x->setLabelsFont(gothic_font(11));
   auto* y = count_axis(QStringLiteral("人"), top);
@@ -210,6 +210,8 @@ void StatisticsWindow::deathAgeChart() {
   chart->addAxis(y, Qt::AlignLeft);
   series->attachAxis(x);
   series->attachAxis(y);
+  // One line per century beside the bars: up to seven centuries do not fit under them.
+  chart->legend()->setAlignment(Qt::AlignRight);
   set_chart(views_[2], chart);
 }
 
