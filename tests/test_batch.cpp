@@ -1,6 +1,8 @@
 // The batch tool, run as a user runs it: options, exit status, the summary line and the files.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -378,4 +380,36 @@ TEST_F(BatchTool, ChartTextOfAHouseAfterTheCsvFiles) {
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("not in the sample"), std::string::npos) << bad.err;
   EXPECT_FALSE(fs::exists(none));
+}
+
+TEST_F(BatchTool, DatabaseAndGedcomFiles) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--sqlite"}, {"--sqlite", ""}, {"--gedcom", "1"}, {"--gedcom", "0", "x.ged"}, {"--gedcom", "1", ""}}) {
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  }
+
+  const fs::path db = dir_ / "sample.db", ged = dir_ / "line.ged";
+  const Result r = run({"--seed", "1", "--today", "2026-12-30", "--sqlite", db.string(), "--gedcom", "5", ged.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\"persons\":([0-9]+)")));
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(handle, "SELECT count(*) FROM persons", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(std::to_string(sqlite3_column_int(st, 0)), m[1].str());
+  sqlite3_finalize(st);
+  sqlite3_close(handle);
+  const std::string text = read_all(ged);
+  EXPECT_EQ(text.rfind("0 HEAD\n", 0), 0u);
+  EXPECT_EQ(text.substr(text.size() - 7), "0 TRLR\n");
+
+  // A house beyond the sample: a failure said on standard error, no file.
+  const Result none = run({"--seed", "1", "--today", "2026-12-30", "--gedcom", "99999", (dir_ / "no.ged").string()});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("99999"), std::string::npos) << none.err;
+  EXPECT_FALSE(fs::exists(dir_ / "no.ged"));
 }

@@ -2,7 +2,8 @@
 // prints a one-line JSON summary.
 //
 //   duzavuru-batch [--seed N] [--today YYYY-MM-DD] [--dict DIR] [--set NAME=TEXT]... [--out DIR]
-//                  [--chart HOUSE FILE] [--register FILE] [--memorial YEAR FILE]
+//                  [--chart HOUSE FILE] [--register FILE] [--memorial YEAR FILE] [--sqlite FILE]
+//                  [--gedcom HOUSE FILE]
 
 #include <cerrno>
 #include <charconv>
@@ -27,8 +28,10 @@
 #include "population/dictionaries.h"
 #include "population/limits.h"
 #include "generation/host.h"
+#include "population/gedcom_export.h"
 #include "population/register.h"
 #include "population/settings.h"
+#include "population/sqlite_export.h"
 #include "population/startup.h"
 #include "population/store.h"
 
@@ -44,7 +47,7 @@ constexpr std::size_t kShownChars = 40;
 
 constexpr const char* kUsage =
     "usage: duzavuru-batch [--seed N] [--today YYYY-MM-DD] [--dict DIR] [--set NAME=TEXT]... [--out DIR] "
-    "[--chart HOUSE FILE] [--register FILE] [--memorial YEAR FILE]";
+    "[--chart HOUSE FILE] [--register FILE] [--memorial YEAR FILE] [--sqlite FILE] [--gedcom HOUSE FILE]";
 
 struct Options {
   std::optional<uint64_t> seed;
@@ -55,6 +58,8 @@ struct Options {
   std::optional<std::pair<int32_t, fs::path>> chart;
   std::optional<fs::path> register_file;
   std::optional<std::pair<int32_t, fs::path>> memorial;
+  std::optional<fs::path> sqlite;
+  std::optional<std::pair<int32_t, fs::path>> gedcom;
   bool help = false;
 };
 
@@ -122,6 +127,18 @@ Options parse_options(int argc, char** argv) {
       if (!y || *y < 1 || *y > 9999) throw BadOption{"--memorial: not a year: " + year};
       if (file.empty()) throw BadOption{"--memorial: empty file name"};
       o.memorial.emplace(static_cast<int32_t>(*y), fs::path(file));
+    } else if (a == "--sqlite") {
+      o.sqlite = fs::path(value(i, a));
+      if (o.sqlite->empty()) throw BadOption{"--sqlite: empty file name"};
+    } else if (a == "--gedcom") {
+      const std::string house = value(i, a);
+      const std::string file = value(i, a);
+      const std::optional<uint64_t> h = parse_u64(house);
+      if (!h || *h < 1 || *h > static_cast<uint64_t>(kHouseCapacity)) {
+        throw BadOption{"--gedcom: not a house index: " + shown(house, kShownChars)};
+      }
+      if (file.empty()) throw BadOption{"--gedcom: empty file name"};
+      o.gedcom.emplace(static_cast<int32_t>(*h), fs::path(file));
     } else {
       throw BadOption{"unknown option: " + shown(a, kShownChars)};
     }
@@ -195,10 +212,24 @@ int run(const Options& o) {
       return kFailed;
     }
   }
+  if (o.sqlite) {
+    const WriteResult written = write_sample_sqlite(*store, *o.sqlite);
+    if (!written.ok) {
+      std::cerr << "duzavuru-batch: " << written.message << "\n";
+      return kFailed;
+    }
+  }
   // After the CSV files: building the chart text may fill branch counts.
   if (o.chart) {
     if (const auto error = write_chart_file(*store, o.chart->first, o.chart->second)) {
       std::cerr << "duzavuru-batch: --chart: " << *error << "\n";
+      return kFailed;
+    }
+  }
+  if (o.gedcom) {
+    const WriteResult written = write_line_gedcom(*store, o.gedcom->first, o.gedcom->second);
+    if (!written.ok) {
+      std::cerr << "duzavuru-batch: " << written.message << "\n";
       return kFailed;
     }
   }

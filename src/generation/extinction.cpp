@@ -15,10 +15,16 @@ bool gone_by_remark(std::string_view remark) {
          remark == kService || remark == kDivorced;
 }
 
+}  // namespace
+
+bool still_in_house(const TDateRec2& p) { return p.went_to == 0 && !gone_by_remark(p.remark.view()); }
+
+namespace {
+
 bool keeps_line(const TDateRec2& p, TDateTime today) {
   if (p.birth > today) return true;
   if (!(p.birth <= today && today < p.death)) return false;
-  return p.went_to == 0 && !gone_by_remark(p.remark.view());
+  return still_in_house(p);
 }
 
 }  // namespace

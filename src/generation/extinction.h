@@ -19,6 +19,10 @@ namespace duz {
 // The member grid's closing line (" (現世代)" or "-断絶-") and ck_dannzetu both use this rule.
 bool house_survives(const Store& store, int32_t h);
 
+// Whether a record still counts as a member of the house whose blocks hold it: not matched as the
+// natal record of another house's spouse and not gone by one of the remarks above.
+bool still_in_house(const TDateRec2& p);
+
 struct SurvivalCount {
   int32_t extinct = 0;
   int32_t surviving = 0;

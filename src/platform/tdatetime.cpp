@@ -81,6 +81,14 @@ std::string short_date(TDateTime t) {
 
 std::string iso_date(TDateTime t) {
   const Ymd d = decode_date(t);
+  // Written digit by digit: database and file writers call this for millions of dates.
+  if (d.year >= 0 && d.year <= 9999) {
+    const char digits[10] = {static_cast<char>('0' + d.year / 1000), static_cast<char>('0' + d.year / 100 % 10),
+                             static_cast<char>('0' + d.year / 10 % 10), static_cast<char>('0' + d.year % 10), '-',
+                             static_cast<char>('0' + d.month / 10), static_cast<char>('0' + d.month % 10), '-',
+                             static_cast<char>('0' + d.day / 10), static_cast<char>('0' + d.day % 10)};
+    return std::string(digits, sizeof digits);
+  }
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
   return buf;

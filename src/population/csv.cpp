@@ -345,4 +345,50 @@ WriteResult CsvWriter::commit() {
   return {};
 }
 
+struct Utf8TextWriter::Tables : Utf8Texts {};
+
+Utf8TextWriter::Utf8TextWriter() : tables_(std::make_unique<Tables>()) {}
+Utf8TextWriter::~Utf8TextWriter() = default;
+void Utf8TextWriter::append(std::string& out, std::string_view sjis) { tables_->append(out, sjis); }
+
+TempFileBeside::TempFileBeside(const fs::path& final_name)
+    : final_(final_name), temp_(final_name.parent_path() / ("." + final_name.filename().string() + ".XXXXXX")) {
+  std::string tmpl = temp_.string();
+  const int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) {
+    fail(errno);
+    temp_.clear();
+    return;
+  }
+  temp_ = tmpl;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  ::close(fd);
+}
+
+TempFileBeside::~TempFileBeside() {
+  if (!renamed_ && !temp_.empty()) ::unlink(temp_.c_str());
+}
+
+void TempFileBeside::fail(int err) {
+  if (error_.empty()) error_ = "cannot write " + final_.string() + ": " + reason(err);
+}
+
+void TempFileBeside::put_in_place() {
+  if (!ok()) return;
+  const int fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    fail(errno);
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  ::close(fd);
+  if (::rename(temp_.c_str(), final_.c_str()) != 0) {
+    fail(errno);
+    return;
+  }
+  renamed_ = true;
+}
+
 }  // namespace duz

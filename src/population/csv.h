@@ -55,4 +55,46 @@ class CsvWriter {
   std::unique_ptr<Impl> impl_;
 };
 
+// The records' Shift-JIS texts to UTF-8 as the CSV files write them, fast for many short texts:
+// other writers of the sample share it so that every format reads a text the same way.
+class Utf8TextWriter {
+ public:
+  Utf8TextWriter();
+  ~Utf8TextWriter();
+  Utf8TextWriter(const Utf8TextWriter&) = delete;
+  Utf8TextWriter& operator=(const Utf8TextWriter&) = delete;
+  // Appends the UTF-8 form of sjis to out.
+  void append(std::string& out, std::string_view sjis);
+
+ private:
+  struct Tables;
+  std::unique_ptr<Tables> tables_;
+};
+
+// A file made under a unique temporary name beside its final name, with the permissions of any
+// other new file. Unless put_in_place succeeds, the temporary is removed when this goes away, so a
+// failed writer leaves whatever was under the final name before.
+class TempFileBeside {
+ public:
+  explicit TempFileBeside(const std::filesystem::path& final_name);
+  ~TempFileBeside();
+  TempFileBeside(const TempFileBeside&) = delete;
+  TempFileBeside& operator=(const TempFileBeside&) = delete;
+
+  bool ok() const { return error_.empty(); }
+  // What went wrong, naming the final file and the system's reason (UTF-8).
+  const std::string& error() const { return error_; }
+  const std::filesystem::path& temp_name() const { return temp_; }
+  // Makes the temporary's contents durable, then renames it to the final name.
+  void put_in_place();
+  // Records a failure of the writer (errno err) in the same form as this class's own.
+  void fail(int err);
+
+ private:
+  std::filesystem::path final_;
+  std::filesystem::path temp_;
+  bool renamed_ = false;
+  std::string error_;
+};
+
 }  // namespace duz

@@ -1,0 +1,23 @@
+// The sample as one SQLite database: tables houses and persons with the CSV files' columns, the
+// record index as the primary key, links between records as declared foreign keys, and a view
+// register of the deceased.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+#include "population/csv.h"
+#include "population/store.h"
+
+namespace duz {
+
+// Told the records written so far and the records to write in all (houses and persons together).
+using WriteProgress = std::function<void(int64_t done, int64_t total)>;
+
+// Writes houses 1 … HouseCount and persons 1 … PersonCount − 1 into the database file `file`.
+// The database is built under a temporary name beside it and renamed into place only when it is
+// complete, so a failure leaves what was under the name before and no temporary.
+WriteResult write_sample_sqlite(const Store& s, const std::filesystem::path& file, const WriteProgress& progress = {});
+
+}  // namespace duz

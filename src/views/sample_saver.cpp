@@ -1,0 +1,121 @@
+#include "views/sample_saver.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "population/gedcom_export.h"
+#include "population/sqlite_export.h"
+
+namespace duz::views {
+namespace {
+
+std::filesystem::path path_of(const QString& s) { return std::filesystem::path(s.toStdString()); }
+
+const QString kTitle = QStringLiteral("サンプル保存");
+
+}  // namespace
+
+SampleSaver::SampleSaver(const duz::Store& store, QWidget* window) : QObject(window), store_(store), window_(window) {
+  progress_ = new QProgressDialog(window);
+  progress_->setObjectName(QStringLiteral("SaveProgress"));
+  progress_->setWindowTitle(kTitle);
+  progress_->setCancelButton(nullptr);
+  progress_->setWindowModality(Qt::NonModal);
+  progress_->setMinimumDuration(0);
+  progress_->setRange(0, 1000);
+  progress_->setAutoClose(false);
+  progress_->setAutoReset(false);
+  progress_->reset();
+  progress_->hide();
+}
+
+SampleSaver::~SampleSaver() {
+  // The store outlives the saver; the worker may not outlive it.
+  if (worker_ != nullptr) worker_->wait();
+}
+
+void SampleSaver::fail(const QString& text) {
+  if (showError) showError(kTitle, text);
+  else QMessageBox::critical(window_, kTitle, text);
+}
+
+void SampleSaver::chooseAndSave(Format format) {
+  if (busy()) return;
+  const QString target =
+      format == Format::Csv
+          ? QFileDialog::getExistingDirectory(window_, QStringLiteral("persons.csv と houses.csv を保存するフォルダ"))
+          : QFileDialog::getSaveFileName(window_, QStringLiteral("データベースの保存先"), QStringLiteral("sample.db"),
+                                         QStringLiteral("SQLite データベース (*.db *.sqlite);;すべてのファイル (*)"));
+  if (!target.isEmpty()) save(format, target);
+}
+
+bool SampleSaver::save(Format format, const QString& target) {
+  if (busy()) return false;
+  permille_ = 0;
+  progress_->setLabelText(format == Format::Csv ? QStringLiteral("CSV ファイルを保存しています: %1").arg(target)
+                                                : QStringLiteral("データベースを保存しています: %1").arg(target));
+  // The CSV writer does not tell how far it is: the bar then only shows that work goes on.
+  progress_->setRange(0, format == Format::Csv ? 0 : 1000);
+  progress_->setValue(0);
+  progress_->show();
+
+  const std::filesystem::path path = path_of(target);
+  const duz::Store& store = store_;
+  std::atomic<int>& permille = permille_;
+  auto result = std::make_shared<duz::WriteResult>();
+  worker_ = QThread::create([format, path, &store, &permille, result] {
+    if (format == Format::Csv) {
+      *result = duz::write_sample_csv(store, path);
+    } else {
+      *result = duz::write_sample_sqlite(store, path, [&permille](int64_t done, int64_t total) {
+        permille = total > 0 ? static_cast<int>(done * 1000 / total) : 1000;
+      });
+    }
+  });
+  auto* timer = new QTimer(this);
+  timer->setInterval(100);
+  connect(timer, &QTimer::timeout, this, [this] {
+    if (progress_->maximum() > 0) progress_->setValue(permille_);
+  });
+  connect(worker_, &QThread::finished, this, [this, timer, result] {
+    timer->stop();
+    timer->deleteLater();
+    workerDone(*result);
+  });
+  timer->start();
+  Q_EMIT busyChanged(true);
+  worker_->start();
+  return true;
+}
+
+void SampleSaver::workerDone(const duz::WriteResult& result) {
+  worker_->wait();
+  delete worker_;
+  worker_ = nullptr;
+  progress_->reset();
+  progress_->hide();
+  const QString message = QString::fromStdString(result.message);
+  if (!result.ok) fail(QStringLiteral("保存できませんでした。\n%1").arg(message));
+  Q_EMIT finished(result.ok, message);
+  Q_EMIT busyChanged(false);
+}
+
+void SampleSaver::chooseAndSaveLine(int32_t house, const QString& address1) {
+  const QString file = QFileDialog::getSaveFileName(window_, QStringLiteral("家系の GEDCOM ファイル"),
+                                                    QStringLiteral("line%1.ged").arg(house),
+                                                    QStringLiteral("GEDCOM (*.ged);;すべてのファイル (*)"));
+  if (!file.isEmpty()) saveLine(house, address1, file);
+}
+
+bool SampleSaver::saveLine(int32_t house, const QString& address1, const QString& file) {
+  duz::GedcomOptions options;
+  options.address1 = address1.toStdString();
+  const duz::WriteResult r = duz::write_line_gedcom(store_, house, path_of(file), options);
+  if (!r.ok) fail(QStringLiteral("保存できませんでした。\n%1").arg(QString::fromStdString(r.message)));
+  return r.ok;
+}
+
+}  // namespace duz::views

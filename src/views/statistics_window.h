@@ -1,0 +1,57 @@
+// The statistics of the current sample as four charts: persons alive per year, houses founded and
+// extinct per decade, age at death by century, and the population pyramid at Today. Each chart
+// can be saved as a PNG file.
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+#include <QtCharts/QChartView>
+
+#include <array>
+#include <functional>
+
+#include "generation/statistics.h"
+#include "population/store.h"
+
+namespace duz::views {
+
+class StatisticsWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit StatisticsWindow(QWidget* parent = nullptr);
+
+  // Computes the series of the sample in the store and shows them; the store is read only here.
+  void showSample(const duz::Store& store);
+
+  // The chart views, in the order of kChartFiles.
+  static constexpr int kCharts = 4;
+  QChartView* chartView(int i) const { return views_[static_cast<std::size_t>(i)]; }
+  // The file name each chart is saved under.
+  static const std::array<const char*, kCharts> kChartFiles;
+
+  // Writes every chart as a PNG file into folder dir; an empty text on success, otherwise what
+  // went wrong.
+  QString savePngs(const QString& dir) const;
+
+  const duz::SampleStatistics& statistics() const { return stats_; }
+
+  // Shows an error to the user; empty: a critical message box. Tests capture the text here.
+  std::function<void(const QString& title, const QString& text)> showError;
+
+  QPushButton* SaveButton;
+  QLabel* SummaryLabel;
+
+ private:
+  void saveClicked();
+  void aliveChart();
+  void housesChart();
+  void deathAgeChart();
+  void pyramidChart();
+
+  std::array<QChartView*, kCharts> views_{};
+  duz::SampleStatistics stats_;
+};
+
+}  // namespace duz::views

@@ -1,0 +1,241 @@
+// The sample as a SQLite database, read back through the SQLite API: every field of every record
+// against the store, the declared links and their check, the register view, and failures that
+// leave no database behind.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gen_fixture.h"
+#include "generation/run.h"
+#include "line_fixture.h"
+#include "population/fields.h"
+#include "population/same_person.h"
+#include "population/sqlite_export.h"
+
+namespace fs = std::filesystem;
+using namespace duz;
+using namespace duz::test;
+
+namespace {
+
+class Db {
+ public:
+  explicit Db(const fs::path& file) { EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK); }
+  ~Db() { sqlite3_close(db_); }
+  // Every row of a query, each column as text ("NULL" for a null).
+  std::vector<std::vector<std::string>> rows(const std::string& sql) {
+    std::vector<std::vector<std::string>> out;
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+    while (st != nullptr && sqlite3_step(st) == SQLITE_ROW) {
+      std::vector<std::string> row;
+      for (int c = 0; c < sqlite3_column_count(st); ++c) {
+        const auto* t = sqlite3_column_text(st, c);
+        row.emplace_back(t == nullptr ? "NULL" : reinterpret_cast<const char*>(t));
+      }
+      out.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+    return out;
+  }
+  sqlite3* get() { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+class SqliteExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/duz-sqlite-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string listing() {
+    std::string names;
+    for (const auto& e : fs::directory_iterator(dir_)) names += e.path().filename().string() + " ";
+    return names;
+  }
+  fs::path dir_;
+};
+
+// The value a column must hold for field f of a record: links of 0 (or outside the records in use)
+// as NULL, dates as ISO text, texts in UTF-8.
+template <class Record>
+std::string expected(const Field<Record>& f, const Record& r, bool link, int32_t limit) {
+  std::string scratch;
+  const FieldValue v = f.read(r, scratch);
+  switch (f.kind) {
+    case FieldKind::integer:
+      if (link && (v.integer < 1 || v.integer > limit)) return "NULL";
+      return std::to_string(v.integer);
+    case FieldKind::date: return iso_date(v.date);
+    case FieldKind::text: return utf8(v.text);
+  }
+  return {};
+}
+
+template <class Record>
+void compare_table(Db& db, const std::string& table, std::span<const Field<Record>> fields,
+                   const std::map<std::string, int32_t>& links, int32_t count, const Record& (*at)(const Store&, int32_t),
+                   const Store& s) {
+  const auto rows = db.rows("SELECT * FROM " + table + " ORDER BY id");
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(count));
+  for (int32_t i = 1; i <= count; ++i) {
+    const auto& row = rows[static_cast<std::size_t>(i - 1)];
+    ASSERT_EQ(row.size(), fields.size() + 1);
+    EXPECT_EQ(row[0], std::to_string(i));
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      const auto l = links.find(std::string(fields[k].name));
+      EXPECT_EQ(row[k + 1], expected(fields[k], at(s, i), l != links.end(), l != links.end() ? l->second : 0))
+          << table << " " << i << " " << fields[k].name;
+    }
+  }
+}
+
+const TDateRec2& person_at(const Store& s, int32_t i) { return s.Persons[i]; }
+const TDateRec& house_at(const Store& s, int32_t i) { return s.Houses[static_cast<std::size_t>(i)]; }
+
+TEST_F(SqliteExport, GeneratedSampleReadsBackFieldByField) {
+  auto s = make_store(300'000, 3'000);
+  BoxTexts boxes = boxes_with(*s, {{Box::FounderHouseCount, "12"}});
+  FixedClock clock(s->Today, 5);
+  RunHost host;
+  create_sample(*s, host, boxes, clock);
+  ASSERT_GT(s->PersonCount, 200);
+  // A name holder left from an earlier run names a record no longer in use.
+  s->Houses[2].name_holder = s->PersonCount + 10;
+
+  std::vector<std::pair<int64_t, int64_t>> told;
+  const WriteResult r = write_sample_sqlite(*s, dir_ / "sample.db", [&](int64_t done, int64_t total) { told.emplace_back(done, total); });
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(listing(), "sample.db ");
+  const int64_t total = s->PersonCount - 1 + s->HouseCount;
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.front(), std::make_pair(int64_t{0}, total));
+  EXPECT_EQ(told.back(), std::make_pair(total, total));
+
+  Db db(dir_ / "sample.db");
+  const int32_t persons = s->PersonCount - 1, houses = s->HouseCount;
+  compare_table<TDateRec2>(db, "persons", person_fields(),
+                           {{"house", houses}, {"home_house", houses}, {"natal_house", houses}, {"went_to", houses},
+                            {"natal_person", persons}},
+                           persons, person_at, *s);
+  compare_table<TDateRec>(db, "houses", house_fields(), {{"main_house", houses}, {"name_holder", persons}}, houses,
+                          house_at, *s);
+  EXPECT_EQ(db.rows("SELECT name_holder FROM houses WHERE id = 2")[0][0], "NULL");
+
+  EXPECT_TRUE(db.rows("PRAGMA foreign_key_check").empty());
+  EXPECT_EQ(db.rows("PRAGMA integrity_check")[0][0], "ok");
+  // The links are declared, and the columns people join on are indexed.
+  std::set<std::string> declared;
+  for (const std::string t : {"persons", "houses"}) {
+    for (const auto& row : db.rows("PRAGMA foreign_key_list(" + t + ")")) declared.insert(t + "." + row[3] + "->" + row[2]);
+  }
+  EXPECT_EQ(declared, (std::set<std::string>{"houses.main_house->houses", "houses.name_holder->persons",
+                                             "persons.house->houses", "persons.home_house->houses",
+                                             "persons.natal_house->houses", "persons.went_to->houses",
+                                             "persons.natal_person->persons"}));
+  const auto plan = db.rows("EXPLAIN QUERY PLAN SELECT * FROM persons WHERE natal_person = 7");
+  ASSERT_FALSE(plan.empty());
+  EXPECT_NE(plan[0].back().find("USING INDEX"), std::string::npos) << plan[0].back();
+  EXPECT_EQ(db.rows("SELECT typeof(birth), typeof(death_age), typeof(id) FROM persons WHERE id = 1")[0],
+            (std::vector<std::string>{"text", "integer", "integer"}));
+}
+
+// A sample large enough to be written by several threads reads back whole, in index order.
+TEST_F(SqliteExport, LargeSampleReadsBackWhole) {
+  auto s = make_store(1'000'000, 20'000);
+  BoxTexts boxes = boxes_with(*s, {{Box::FounderHouseCount, "20"}, {Box::StartYear, "1600"}});
+  FixedClock clock(s->Today, 3);
+  RunHost host;
+  create_sample(*s, host, boxes, clock);
+  ASSERT_GT(s->PersonCount, 200'001);  // two slices at least
+  ASSERT_TRUE(write_sample_sqlite(*s, dir_ / "large.db").ok);
+  Db db(dir_ / "large.db");
+  const int32_t persons = s->PersonCount - 1, houses = s->HouseCount;
+  compare_table<TDateRec2>(db, "persons", person_fields(),
+                           {{"house", houses}, {"home_house", houses}, {"natal_house", houses}, {"went_to", houses},
+                            {"natal_person", persons}},
+                           persons, person_at, *s);
+  // same_person holds exactly the records that show a person again.
+  const std::vector<int32_t> same = same_person_as(*s);
+  int64_t copies = 0;
+  for (int32_t i = 1; i <= persons; ++i) copies += same[static_cast<std::size_t>(i)] != i;
+  EXPECT_EQ(db.rows("SELECT count(*) FROM same_person")[0][0], std::to_string(copies));
+  EXPECT_EQ(db.rows("SELECT count(*) FROM same_person WHERE person >= id")[0][0], "0");
+  EXPECT_TRUE(db.rows("PRAGMA foreign_key_check").empty());
+  EXPECT_EQ(listing(), "large.db ");
+}
+
+// The register lists each deceased person once, in order of death, with the life of the record that
+// dies latest; a divorce is not a death, and the living are not listed.
+TEST_F(SqliteExport, RegisterListsEachDeceasedPersonOnce) {
+  auto s = make_line_store();
+  s->Persons[15].death = encode_date(2030, 1, 1);  // still alive
+  ASSERT_TRUE(write_sample_sqlite(*s, dir_ / "line.db").ok);
+  Db db(dir_ / "line.db");
+  std::vector<std::string> listed;
+  for (const auto& row : db.rows("SELECT id, name, surname, death FROM register")) {
+    listed.push_back(row[0] + " " + row[1] + " " + row[2] + " " + row[3]);
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{
+                        "2 花 山田 1830-05-05", "1 太郎 山田 1850-03-01", "6 竹 山田 1860-04-04",
+                        "10 三郎 山田 1860-08-08", "16 次郎 鈴木 1870-01-01", "17 つる 鈴木 1875-05-05",
+                        "3 一郎 山田 1885-01-01", "4 梅 山田 1890-09-09", "9 よね 山田 1899-12-01",
+                        "7 二郎 山田 1900-10-10", "13 新吉 山田 1910-03-03", "12 さく 山田 1920-01-01"}));
+}
+
+TEST_F(SqliteExport, FailuresLeaveNoDatabase) {
+  auto s = make_line_store();
+  const WriteResult missing = write_sample_sqlite(*s, dir_ / "no" / "x.db");
+  EXPECT_FALSE(missing.ok);
+  EXPECT_NE(missing.message.find((dir_ / "no" / "x.db").string()), std::string::npos) << missing.message;
+  EXPECT_EQ(listing(), "");
+
+  // A write that fails part way (the file-size limit, as a full disk would) keeps what was under the
+  // name and leaves no temporary.
+  { std::ofstream(dir_ / "x.db") << "old"; }
+  auto big = make_store(300'000, 3'000);
+  BoxTexts boxes = boxes_with(*big, {{Box::FounderHouseCount, "12"}});
+  FixedClock clock(big->Today, 5);
+  RunHost host;
+  create_sample(*big, host, boxes, clock);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{40'000, 40'000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const WriteResult r = write_sample_sqlite(*big, dir_ / "x.db");
+    const bool named = r.message.find((dir_ / "x.db").string()) != std::string::npos;
+    _exit(r.ok ? 1 : named ? 0 : 2);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported success, 2: the message does not name the file";
+  EXPECT_EQ(listing(), "x.db ");
+  std::ifstream in(dir_ / "x.db");
+  std::string old;
+  in >> old;
+  EXPECT_EQ(old, "old");
+
+  // Replaced whole when the write succeeds.
+  ASSERT_TRUE(write_sample_sqlite(*s, dir_ / "x.db").ok);
+  Db db(dir_ / "x.db");
+  EXPECT_EQ(db.rows("SELECT count(*) FROM persons")[0][0], "18");
+}
+
+}  // namespace
