@@ -132,6 +132,9 @@ std::optional<LoadResult> check_dictionary_lines(const std::filesystem::path& fi
     if (utf8_file && looks_like_utf8(lines[k]))
       return line_failure(file, line, "Shift-JIS のテキストではありません" + std::string(kUtf8Hint));
   }
+  // The file at once, and line by line only to find the line at fault: a double-byte character
+  // never holds a line end, so the file passes exactly when every line does.
+  if (check_sjis(bytes, true) == SjisCheck::ok) return std::nullopt;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const int line = static_cast<int>(k + 1);
     switch (check_sjis(lines[k])) {
