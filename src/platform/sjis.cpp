@@ -151,7 +151,7 @@ std::string below_ten_thousand(int64_t n) {
 
 std::string kanji_numeral(int64_t n) {
   static const std::string zero = sj("〇"), ten_thousand = sj("万");
-  if (n < 0) return "-" + kanji_numeral(-n);
+  if (n < 0) return std::string("-").append(kanji_numeral(-n));
   if (n == 0) return zero;
   if (n < 10000) return below_ten_thousand(n);
   std::string s = kanji_numeral(n / 10000) + ten_thousand;

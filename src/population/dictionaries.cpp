@@ -50,7 +50,7 @@ LoadResult failure(const std::filesystem::path& file, int line, std::string mess
   return {false, file, line, std::move(message)};
 }
 
-std::string quoted(const std::filesystem::path& file) { return "\"" + shown(file.string()) + "\""; }
+std::string quoted(const std::filesystem::path& file) { return std::string("\"").append(shown(file.string())).append("\""); }
 
 LoadResult file_failure(const std::filesystem::path& file, std::string_view what, std::string_view why) {
   return failure(file, 0, "ファイル " + quoted(file) + " を" + std::string(what) + ": " + std::string(why));
@@ -65,7 +65,7 @@ LoadResult line_failure(const std::filesystem::path& file, int line, std::string
 }
 
 LoadResult not_integer(const std::filesystem::path& file, int line, std::string_view text) {
-  return line_failure(file, line, "'" + shown(utf8(text), 24) + "' は有効な整数ではありません。");
+  return line_failure(file, line, std::string("'").append(shown(utf8(text), 24)).append("' は有効な整数ではありません。"));
 }
 
 // Said when a dictionary is in the encoding of the sources kept with the program, which the build
