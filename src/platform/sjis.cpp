@@ -57,7 +57,7 @@ bool is_control(UChar32 c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 }  // namespace
 
-SjisCheck check_sjis(std::string_view bytes) {
+SjisCheck check_sjis(std::string_view bytes, bool allow_line_ends) {
   if (bytes.empty()) return SjisCheck::ok;
   UConverter* c = cp932_strict();
   ucnv_reset(c);
@@ -66,8 +66,10 @@ SjisCheck check_sjis(std::string_view bytes) {
   const int32_t n = ucnv_toUChars(c, u.data(), static_cast<int32_t>(u.size()), bytes.data(),
                                   static_cast<int32_t>(bytes.size()), &status);
   if (U_FAILURE(status)) return SjisCheck::not_sjis;
-  for (int32_t i = 0; i < n; ++i)
-    if (is_control(u[static_cast<std::size_t>(i)])) return SjisCheck::control;
+  for (int32_t i = 0; i < n; ++i) {
+    const char16_t ch = u[static_cast<std::size_t>(i)];
+    if (is_control(ch) && !(allow_line_ends && (ch == u'\r' || ch == u'\n'))) return SjisCheck::control;
+  }
   return SjisCheck::ok;
 }
 
@@ -149,7 +151,7 @@ std::string below_ten_thousand(int64_t n) {
 
 std::string kanji_numeral(int64_t n) {
   static const std::string zero = sj("〇"), ten_thousand = sj("万");
-  if (n < 0) return "-" + kanji_numeral(-n);
+  if (n < 0) return std::string("-").append(kanji_numeral(-n));
   if (n == 0) return zero;
   if (n < 10000) return below_ten_thousand(n);
   std::string s = kanji_numeral(n / 10000) + ten_thousand;

@@ -52,8 +52,9 @@ std::string utf8(std::string_view sjis);
 
 // Whether bytes read from outside are a Shift-JIS text the system can take: every byte part of a
 // character the code page maps, and no control character (C0, DEL, C1).
+// With allow_line_ends, CR and LF are taken (a whole file checked at once).
 enum class SjisCheck { ok, not_sjis, control };
-SjisCheck check_sjis(std::string_view bytes);
+SjisCheck check_sjis(std::string_view bytes, bool allow_line_ends = false);
 
 // Whether bytes are well-formed UTF-8 holding at least one character beyond ASCII: a text in the
 // wrong encoding, most likely.

@@ -146,11 +146,10 @@ class CsvFile {
   void record(int32_t index, std::span<const Field<Record>> fields, const Record& r) {
     integer(index);
     for (const Field<Record>& f : fields) {
-      const FieldValue v = f.read(r, scratch_);
       switch (f.kind) {
-        case FieldKind::integer: integer(v.integer); break;
-        case FieldKind::date: date(v.date); break;
-        case FieldKind::text: text(v.text); break;
+        case FieldKind::integer: integer(f.integer(r)); break;
+        case FieldKind::date: date(f.date(r)); break;
+        case FieldKind::text: text(f.text(r, scratch_)); break;
       }
     }
     buf_ += "\r\n";
@@ -158,10 +157,11 @@ class CsvFile {
     if (buf_.size() >= kFlushAt) flush();
   }
 
-  // Writes what is left and makes it durable; the temporary stays under its own name.
+  // Writes what is left; the temporary stays under its own name. No fsync: a write the system
+  // refuses (a full disk) shows in write or close, and waiting for the disk would add seconds to a
+  // full sample for protection against a crash of the whole machine only.
   void finish() {
     flush();
-    if (ok() && ::fsync(fd_) != 0) fail(errno, final_);
     if (fd_ >= 0 && ::close(fd_) != 0 && ok()) fail(errno, final_);
     fd_ = -1;
   }

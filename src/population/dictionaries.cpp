@@ -50,7 +50,7 @@ LoadResult failure(const std::filesystem::path& file, int line, std::string mess
   return {false, file, line, std::move(message)};
 }
 
-std::string quoted(const std::filesystem::path& file) { return "\"" + shown(file.string()) + "\""; }
+std::string quoted(const std::filesystem::path& file) { return std::string("\"").append(shown(file.string())).append("\""); }
 
 LoadResult file_failure(const std::filesystem::path& file, std::string_view what, std::string_view why) {
   return failure(file, 0, "ファイル " + quoted(file) + " を" + std::string(what) + ": " + std::string(why));
@@ -65,7 +65,7 @@ LoadResult line_failure(const std::filesystem::path& file, int line, std::string
 }
 
 LoadResult not_integer(const std::filesystem::path& file, int line, std::string_view text) {
-  return line_failure(file, line, "'" + shown(utf8(text), 24) + "' は有効な整数ではありません。");
+  return line_failure(file, line, std::string("'").append(shown(utf8(text), 24)).append("' は有効な整数ではありません。"));
 }
 
 // Said when a dictionary is in the encoding of the sources kept with the program, which the build
@@ -132,6 +132,9 @@ std::optional<LoadResult> check_dictionary_lines(const std::filesystem::path& fi
     if (utf8_file && looks_like_utf8(lines[k]))
       return line_failure(file, line, "Shift-JIS のテキストではありません" + std::string(kUtf8Hint));
   }
+  // The file at once, and line by line only to find the line at fault: a double-byte character
+  // never holds a line end, so the file passes exactly when every line does.
+  if (check_sjis(bytes, true) == SjisCheck::ok) return std::nullopt;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const int line = static_cast<int>(k + 1);
     switch (check_sjis(lines[k])) {

@@ -5,65 +5,62 @@
 namespace duz {
 namespace {
 
-FieldValue integer(int64_t v) {
-  FieldValue f;
-  f.integer = v;
-  return f;
+template <class R>
+constexpr Field<R> integer(std::string_view name, int64_t (*read)(const R&)) {
+  return {name, FieldKind::integer, read, nullptr, nullptr};
 }
-FieldValue date(TDateTime v) {
-  FieldValue f;
-  f.date = v;
-  return f;
+template <class R>
+constexpr Field<R> date(std::string_view name, TDateTime (*read)(const R&)) {
+  return {name, FieldKind::date, nullptr, read, nullptr};
 }
-FieldValue text(std::string_view v) {
-  FieldValue f;
-  f.text = v;
-  return f;
+template <class R>
+constexpr Field<R> text(std::string_view name, std::string_view (*read)(const R&, std::string&)) {
+  return {name, FieldKind::text, nullptr, nullptr, read};
 }
 
 using P = TDateRec2;
 using H = TDateRec;
 
 constexpr Field<P> kPersonFields[] = {
-    {"house", FieldKind::integer, [](const P& p, std::string&) { return integer(p.house); }},
-    {"name", FieldKind::text, [](const P& p, std::string&) { return text(p.name.view()); }},
-    {"sex", FieldKind::text, [](const P& p, std::string&) { return text(sex_text(p.sex)); }},
-    {"relation", FieldKind::text, [](const P& p, std::string&) { return text(p.relation.view()); }},
-    {"remark", FieldKind::text, [](const P& p, std::string&) { return text(p.remark.view()); }},
-    {"birth", FieldKind::date, [](const P& p, std::string&) { return date(p.birth); }},
-    {"death_age", FieldKind::integer, [](const P& p, std::string&) { return integer(p.death_age); }},
-    {"death", FieldKind::date, [](const P& p, std::string&) { return date(p.death); }},
-    {"kaimyou", FieldKind::text, [](const P& p, std::string&) { return text(p.kaimyou.view()); }},
-    {"married", FieldKind::date, [](const P& p, std::string&) { return date(p.married); }},
-    {"marriage_age", FieldKind::integer, [](const P& p, std::string&) { return integer(p.marriage_age); }},
-    {"home_house", FieldKind::integer, [](const P& p, std::string&) { return integer(p.home_house); }},
-    {"away", FieldKind::integer, [](const P& p, std::string&) { return integer(p.away); }},
-    {"natal_house", FieldKind::integer, [](const P& p, std::string&) { return integer(p.natal_house); }},
-    {"went_to", FieldKind::integer, [](const P& p, std::string&) { return integer(p.went_to); }},
-    {"natal_person", FieldKind::integer, [](const P& p, std::string&) { return integer(p.natal_person); }},
+    integer<P>("house", [](const P& p) -> int64_t { return p.house; }),
+    text<P>("name", [](const P& p, std::string&) -> std::string_view { return p.name.view(); }),
+    text<P>("sex", [](const P& p, std::string&) -> std::string_view { return sex_text(p.sex); }),
+    text<P>("relation", [](const P& p, std::string&) -> std::string_view { return p.relation.view(); }),
+    text<P>("remark", [](const P& p, std::string&) -> std::string_view { return p.remark.view(); }),
+    date<P>("birth", [](const P& p) { return p.birth; }),
+    integer<P>("death_age", [](const P& p) -> int64_t { return p.death_age; }),
+    date<P>("death", [](const P& p) { return p.death; }),
+    text<P>("kaimyou", [](const P& p, std::string&) -> std::string_view { return p.kaimyou.view(); }),
+    date<P>("married", [](const P& p) { return p.married; }),
+    integer<P>("marriage_age", [](const P& p) -> int64_t { return p.marriage_age; }),
+    integer<P>("home_house", [](const P& p) -> int64_t { return p.home_house; }),
+    integer<P>("away", [](const P& p) -> int64_t { return p.away; }),
+    integer<P>("natal_house", [](const P& p) -> int64_t { return p.natal_house; }),
+    integer<P>("went_to", [](const P& p) -> int64_t { return p.went_to; }),
+    integer<P>("natal_person", [](const P& p) -> int64_t { return p.natal_person; }),
 };
 
 constexpr Field<H> kHouseFields[] = {
-    {"surname", FieldKind::text, [](const H& h, std::string&) { return text(h.surname.view()); }},
-    {"postal_code", FieldKind::text, [](const H& h, std::string&) { return text(h.postal_code.view()); }},
-    {"phone", FieldKind::text, [](const H& h, std::string&) { return text(h.phone.view()); }},
-    {"address2", FieldKind::text, [](const H& h, std::string&) { return text(h.address2.view()); }},
-    {"occupation", FieldKind::integer, [](const H& h, std::string&) { return integer(h.occupation); }},
-    {"district", FieldKind::integer, [](const H& h, std::string&) { return integer(h.district); }},
-    {"category", FieldKind::text, [](const H& h, std::string&) { return text(h.category.view()); }},
-    {"remark", FieldKind::text, [](const H& h, std::string&) { return text(h.remark.view()); }},
-    {"name_holder", FieldKind::integer, [](const H& h, std::string&) { return integer(h.name_holder); }},
-    {"main_house", FieldKind::integer, [](const H& h, std::string&) { return integer(h.main_house); }},
-    {"branch_count", FieldKind::integer, [](const H& h, std::string&) { return integer(h.branch_count); }},
-    {"intellect", FieldKind::integer, [](const H& h, std::string&) { return integer(h.intellect); }},
-    {"wealth", FieldKind::integer, [](const H& h, std::string&) { return integer(h.wealth); }},
-    {"strength", FieldKind::integer, [](const H& h, std::string&) { return integer(h.strength); }},
-    {"block_starts", FieldKind::text,
-     [](const H& h, std::string& scratch) { return text(scratch = block_list_text(h.block_starts)); }},
-    {"block_ends", FieldKind::text,
-     [](const H& h, std::string& scratch) { return text(scratch = block_list_text(h.block_ends)); }},
-    {"branch_depth", FieldKind::integer, [](const H& h, std::string&) { return integer(h.branch_depth); }},
-    {"chart_mark", FieldKind::integer, [](const H& h, std::string&) { return integer(h.chart_mark); }},
+    text<H>("surname", [](const H& h, std::string&) -> std::string_view { return h.surname.view(); }),
+    text<H>("postal_code", [](const H& h, std::string&) -> std::string_view { return h.postal_code.view(); }),
+    text<H>("phone", [](const H& h, std::string&) -> std::string_view { return h.phone.view(); }),
+    text<H>("address2", [](const H& h, std::string&) -> std::string_view { return h.address2.view(); }),
+    integer<H>("occupation", [](const H& h) -> int64_t { return h.occupation; }),
+    integer<H>("district", [](const H& h) -> int64_t { return h.district; }),
+    text<H>("category", [](const H& h, std::string&) -> std::string_view { return h.category.view(); }),
+    text<H>("remark", [](const H& h, std::string&) -> std::string_view { return h.remark.view(); }),
+    integer<H>("name_holder", [](const H& h) -> int64_t { return h.name_holder; }),
+    integer<H>("main_house", [](const H& h) -> int64_t { return h.main_house; }),
+    integer<H>("branch_count", [](const H& h) -> int64_t { return h.branch_count; }),
+    integer<H>("intellect", [](const H& h) -> int64_t { return h.intellect; }),
+    integer<H>("wealth", [](const H& h) -> int64_t { return h.wealth; }),
+    integer<H>("strength", [](const H& h) -> int64_t { return h.strength; }),
+    text<H>("block_starts",
+            [](const H& h, std::string& scratch) -> std::string_view { return scratch = block_list_text(h.block_starts); }),
+    text<H>("block_ends",
+            [](const H& h, std::string& scratch) -> std::string_view { return scratch = block_list_text(h.block_ends); }),
+    integer<H>("branch_depth", [](const H& h) -> int64_t { return h.branch_depth; }),
+    integer<H>("chart_mark", [](const H& h) -> int64_t { return h.chart_mark; }),
 };
 
 }  // namespace
@@ -71,17 +68,10 @@ constexpr Field<H> kHouseFields[] = {
 std::span<const Field<TDateRec2>> person_fields() { return kPersonFields; }
 std::span<const Field<TDateRec>> house_fields() { return kHouseFields; }
 
-std::string exact_text(FieldKind kind, const FieldValue& v) {
-  switch (kind) {
-    case FieldKind::integer: return std::to_string(v.integer);
-    case FieldKind::date: {
-      char buf[32];
-      const auto r = std::to_chars(buf, buf + sizeof buf, v.date);
-      return std::string(buf, r.ptr);
-    }
-    case FieldKind::text: return std::string(v.text);
-  }
-  return {};
+std::string exact_date_text(TDateTime t) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, t);
+  return std::string(buf, r.ptr);
 }
 
 }  // namespace duz

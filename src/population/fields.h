@@ -17,19 +17,16 @@ namespace duz {
 // bytes.
 enum class FieldKind : std::uint8_t { integer, date, text };
 
-// A field's value as read from a record; only the member of the field's kind is meaningful.
-struct FieldValue {
-  int64_t integer = 0;
-  TDateTime date = 0;
-  std::string_view text;  // Shift-JIS; may point into the reader's scratch text
-};
-
+// A field: its name, its kind and the reader of that kind (the other two are null). Readers return
+// their value directly so that writing millions of records costs one call per field.
 template <class Record>
 struct Field {
   std::string_view name;
   FieldKind kind;
-  // `scratch` holds a text made for the value (a block list) for as long as the value is used.
-  FieldValue (*read)(const Record& record, std::string& scratch);
+  int64_t (*integer)(const Record& record) = nullptr;
+  TDateTime (*date)(const Record& record) = nullptr;
+  // Shift-JIS bytes; `scratch` holds a text made for the value (a block list) while it is used.
+  std::string_view (*text)(const Record& record, std::string& scratch) = nullptr;
 };
 
 // The fields of TDateRec2 and TDateRec in declaration order.
@@ -39,24 +36,32 @@ std::span<const Field<TDateRec>> house_fields();
 // The two records hold the same value in field f (texts by their bytes, dates exactly).
 template <class Record>
 bool same_value(const Field<Record>& f, const Record& a, const Record& b) {
-  std::string sa, sb;
-  const FieldValue va = f.read(a, sa), vb = f.read(b, sb);
   switch (f.kind) {
-    case FieldKind::integer: return va.integer == vb.integer;
-    case FieldKind::date: return va.date == vb.date;
-    case FieldKind::text: return va.text == vb.text;
+    case FieldKind::integer: return f.integer(a) == f.integer(b);
+    case FieldKind::date: return f.date(a) == f.date(b);
+    case FieldKind::text: {
+      std::string sa, sb;
+      return f.text(a, sa) == f.text(b, sb);
+    }
   }
   return false;
 }
 
 // Field f of a record as an exact text for comparing and for messages: integers in decimal, dates
 // as their day count (shortest form that reads back the same), texts as their Shift-JIS bytes.
-std::string exact_text(FieldKind kind, const FieldValue& v);
+std::string exact_date_text(TDateTime t);
 
 template <class Record>
 std::string exact_text(const Field<Record>& f, const Record& r) {
-  std::string scratch;
-  return exact_text(f.kind, f.read(r, scratch));
+  switch (f.kind) {
+    case FieldKind::integer: return std::to_string(f.integer(r));
+    case FieldKind::date: return exact_date_text(f.date(r));
+    case FieldKind::text: {
+      std::string scratch;
+      return std::string(f.text(r, scratch));
+    }
+  }
+  return {};
 }
 
 }  // namespace duz
