@@ -75,7 +75,7 @@ class SqliteExport : public ::testing::Test {
 template <class Record>
 std::string expected(const Field<Record>& f, const Record& r, bool link, int32_t limit) {
   std::string scratch;
-  const FieldValue v = f.read(r, scratch);
+  const FieldValue v = read_value(f, r, scratch);
   switch (f.kind) {
     case FieldKind::integer:
       if (link && (v.integer < 1 || v.integer > limit)) return "NULL";

@@ -29,6 +29,25 @@ struct Field {
   std::string_view (*text)(const Record& record, std::string& scratch) = nullptr;
 };
 
+// A field's value as one struct, for writers that handle the kinds alike; only the member of the
+// field's kind is meaningful.
+struct FieldValue {
+  int64_t integer = 0;
+  TDateTime date = 0;
+  std::string_view text;  // may point into the reader's scratch text
+};
+
+template <class Record>
+FieldValue read_value(const Field<Record>& f, const Record& r, std::string& scratch) {
+  FieldValue v;
+  switch (f.kind) {
+    case FieldKind::integer: v.integer = f.integer(r); break;
+    case FieldKind::date: v.date = f.date(r); break;
+    case FieldKind::text: v.text = f.text(r, scratch); break;
+  }
+  return v;
+}
+
 // The fields of TDateRec2 and TDateRec in declaration order.
 std::span<const Field<TDateRec2>> person_fields();
 std::span<const Field<TDateRec>> house_fields();

@@ -129,7 +129,7 @@ class Column {
     if (field_ == nullptr) throw std::logic_error("no record field named " + std::string(name));
   }
   void write(CsvWriter& csv, const Record& r) {
-    csv.value(field_->kind, field_->read(r, scratch_));
+    csv.value(field_->kind, read_value(*field_, r, scratch_));
   }
 
  private:

@@ -175,7 +175,7 @@ class RowWriter {
     for (std::size_t i = 0; i < fields_.size(); ++i) {
       const Field<Record>& f = fields_[i];
       const int col = static_cast<int>(i) + 2;
-      const FieldValue v = f.read(r, scratch_);
+      const FieldValue v = read_value(f, r, scratch_);
       switch (f.kind) {
         case FieldKind::integer:
           if (!links_[i] || (v.integer >= 1 && v.integer <= limits_[i])) {
