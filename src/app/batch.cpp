@@ -34,6 +34,7 @@
 #include "population/sqlite_export.h"
 #include "population/startup.h"
 #include "population/store.h"
+#include "version.h"
 
 namespace fs = std::filesystem;
 using namespace duz;
@@ -47,7 +48,8 @@ constexpr std::size_t kShownChars = 40;
 
 constexpr const char* kUsage =
     "usage: duzavuru-batch [--seed N] [--today YYYY-MM-DD] [--dict DIR] [--set NAME=TEXT]... [--out DIR] "
-    "[--chart HOUSE FILE] [--register FILE] [--memorial YEAR FILE] [--sqlite FILE] [--gedcom HOUSE FILE]";
+    "[--chart HOUSE FILE] [--register FILE] [--memorial YEAR FILE] [--sqlite FILE] [--gedcom HOUSE FILE]\n"
+    "       duzavuru-batch --help | --version";
 
 struct Options {
   std::optional<uint64_t> seed;
@@ -61,6 +63,7 @@ struct Options {
   std::optional<fs::path> sqlite;
   std::optional<std::pair<int32_t, fs::path>> gedcom;
   bool help = false;
+  bool version = false;
 };
 
 struct BadOption {
@@ -84,6 +87,8 @@ Options parse_options(int argc, char** argv) {
     const std::string_view a = argv[i];
     if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--seed") {
       const std::string v = value(i, a);
       o.seed = parse_u64(v);
@@ -177,7 +182,8 @@ int run(const Options& o) {
   const auto started = std::chrono::steady_clock::now();
   OptionClock clock(o);
   auto store = std::make_unique<Store>();
-  const LoadResult loaded = start_up(*store, o.dict ? *o.dict : executable_folder(), clock);
+  const LoadResult loaded = o.dict ? start_up(*store, *o.dict, clock)
+                                   : start_up(*store, dictionary_places(executable_folder()), clock);
   if (!loaded.ok) {
     std::cerr << "duzavuru-batch: " << loaded.message << "\n";
     return kFailed;
@@ -258,5 +264,6 @@ int main(int argc, char** argv) {
     return kBadOption;
   }
   if (o.help) return put_line(kUsage) ? 0 : kFailed;
+  if (o.version) return put_line(std::string("duzavuru-batch ") + kVersion) ? 0 : kFailed;
   return run(o);
 }

@@ -13,4 +13,26 @@ LoadResult start_up(Store& s, const std::filesystem::path& dict_dir, Clock& cloc
   return loaded;
 }
 
+std::vector<std::filesystem::path> dictionary_places(const std::filesystem::path& exe_dir) {
+  return {exe_dir, (exe_dir / ".." / "share" / "duzavuru").lexically_normal()};
+}
+
+LoadResult start_up(Store& s, const std::vector<std::filesystem::path>& places, Clock& clock) {
+  const std::string_view folders[] = {dict_relative_name(dict_file::kSurnames), dict_relative_name(dict_file::kRankMaleFirst)};
+  for (const std::filesystem::path& place : places) {
+    bool both = true;
+    for (std::string_view f : folders) {
+      std::error_code ec;
+      both = both && std::filesystem::is_directory(place / std::filesystem::path(f).parent_path(), ec);
+    }
+    if (both) return start_up(s, place, clock);
+  }
+  LoadResult missing;
+  missing.ok = false;
+  missing.message = "辞書のフォルダ「俗名」「戒名」が見つかりません。探した場所:";
+  for (const std::filesystem::path& place : places) missing.message += " " + place.string();
+  if (!places.empty()) missing.file = places.front();
+  return missing;
+}
+
 }  // namespace duz

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 #include "platform/clock.h"
 #include "population/dictionaries.h"
@@ -16,5 +17,13 @@ namespace duz {
 // A dictionary that fails stops it there: the result says which, and nothing after the
 // dictionaries is done.
 LoadResult start_up(Store& s, const std::filesystem::path& dict_dir, Clock& clock);
+
+// Where a program looks for the dictionaries when no folder is named: beside the executable (the
+// build folder), then ../share/duzavuru relative to it (an installed program, whatever its prefix).
+std::vector<std::filesystem::path> dictionary_places(const std::filesystem::path& exe_dir);
+
+// start_up from the first of `places` that holds the dictionary folders "俗名" and "戒名"; when none
+// does, a failure that names every place looked in.
+LoadResult start_up(Store& s, const std::vector<std::filesystem::path>& places, Clock& clock);
 
 }  // namespace duz

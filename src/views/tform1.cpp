@@ -286,7 +286,9 @@ void TForm1::FormCreate() {
   ExeDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
 
   const QString dictDir = options_.dictDir.isEmpty() ? ExeDir : options_.dictDir;
-  loadResult_ = duz::start_up(store_, std::filesystem::path(dictDir.toStdString()), clock_);
+  const std::filesystem::path dictPath(dictDir.toStdString());
+  loadResult_ = options_.dictDir.isEmpty() ? duz::start_up(store_, duz::dictionary_places(dictPath), clock_)
+                                           : duz::start_up(store_, dictPath, clock_);
   if (!loadResult_.ok) {
     showError(QString::fromStdString(loadResult_.message));
     // Without the dictionaries a run has nothing to draw names from: say so where it stays seen
