@@ -18,8 +18,12 @@ const QString kTitle = QStringLiteral("サンプル保存");
 
 }  // namespace
 
-SampleSaver::SampleSaver(const duz::Store& store, QWidget* window) : QObject(window), store_(store), window_(window) {
-  progress_ = new QProgressDialog(window);
+SampleSaver::SampleSaver(const duz::Store& store, QWidget* window) : QObject(window), store_(store), window_(window) {}
+
+// Made on the first save, so that the program's windows at start are only its own.
+QProgressDialog* SampleSaver::progressDialog() {
+  if (progress_) return progress_;
+  progress_ = new QProgressDialog(window_);
   progress_->setObjectName(QStringLiteral("SaveProgress"));
   progress_->setWindowTitle(kTitle);
   progress_->setCancelButton(nullptr);
@@ -30,6 +34,7 @@ SampleSaver::SampleSaver(const duz::Store& store, QWidget* window) : QObject(win
   progress_->setAutoReset(false);
   progress_->reset();
   progress_->hide();
+  return progress_;
 }
 
 SampleSaver::~SampleSaver() {
@@ -55,7 +60,7 @@ void SampleSaver::chooseAndSave(Format format) {
 bool SampleSaver::save(Format format, const QString& target) {
   if (busy()) return false;
   permille_ = 0;
-  progress_->setLabelText(format == Format::Csv ? QStringLiteral("CSV ファイルを保存しています: %1").arg(target)
+  progressDialog()->setLabelText(format == Format::Csv ? QStringLiteral("CSV ファイルを保存しています: %1").arg(target)
                                                 : QStringLiteral("データベースを保存しています: %1").arg(target));
   // The CSV writer does not tell how far it is: the bar then only shows that work goes on.
   progress_->setRange(0, format == Format::Csv ? 0 : 1000);

@@ -49,7 +49,7 @@ class SampleSaver : public QObject {
   // Shows an error to the user; empty: a critical message box. Tests capture the text here.
   std::function<void(const QString& title, const QString& text)> showError;
 
-  QProgressDialog* progressDialog() const { return progress_; }
+  QProgressDialog* progressDialog();
 
  Q_SIGNALS:
   // true when a save starts, false when it has ended (after finished).

@@ -23,6 +23,7 @@
 #include "views/fonts.h"
 #include "views/housebrowser.h"
 #include "views/main_chart_window.h"
+#include "views/main_menu.h"
 #include "views/stringgrid.h"
 #include "views/survivinglist.h"
 #include "views/tform2.h"
@@ -75,8 +76,21 @@ TForm1::TForm1(duz::Store& store, duz::Clock& clock, StartOptions options, QWidg
   connect(Button1, &QPushButton::clicked, browser_.get(), &HouseBrowser::Button1Click);
   connect(Button5, &QPushButton::clicked, browser_.get(), &HouseBrowser::Button5Click);
   connect(syousai, &QPushButton::clicked, browser_.get(), &HouseBrowser::syousaiClick);
+  menu_ = new MainMenu(store_,
+                       MainMenu::Window{this, [this] { return browser_->selectedHouse(); },
+                                        [this] { return jyuusyo1->text(); },
+                                        [this] { return run_->runInProgress(); },
+                                        [this] {
+                                          std::vector<QWidget*> c = stageCommands();
+                                          c.push_back(sousinn_cad);
+                                          return c;
+                                        }},
+                       menuBar());
+  // The designed client area, below the menu bar.
+  resize(1066, 663 + menuBar()->sizeHint().height());
+  // The chart program's requests may make a new sample: never while the sample is being saved.
   chartWindow_ = std::make_unique<MainChartWindow>(*StringGrid2, *run_, *StatusBar1, *this, [this] {
-    if (!dictionariesLoaded() || run_->runInProgress()) return false;
+    if (!dictionariesLoaded() || run_->runInProgress() || menu_->saving()) return false;
     run_->createSample();
     return true;
   });
@@ -356,7 +370,7 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::Button2Click() {
-  if (dictionariesLoaded()) run_->createSample();
+  if (dictionariesLoaded() && !menu_->saving()) run_->createSample();
 }
 
 void TForm1::ComboBox1Change() { browser_->selectHouseOfItem(ComboBox1->currentText()); }

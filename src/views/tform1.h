@@ -31,6 +31,7 @@ namespace duz::views {
 class ChartEndpoint;
 class HouseBrowser;
 class MainChartWindow;
+class MainMenu;
 class StringGrid;
 class SurvivingHouseModel;
 class TForm2;
@@ -66,6 +67,8 @@ class TForm1 : public QMainWindow, private RunWindow {
   HouseBrowser& browser() { return *browser_; }
   // The link with the chart program: its title, its requests and the "分家CAD" command.
   ChartEndpoint& chartLink() { return *chart_; }
+  // The menu: saving the sample, its statistics, the version.
+  MainMenu& mainMenu() { return *menu_; }
 
   // The texts of every settings box: this window's Edit1 and Edit2 and the detail-settings
   // dialog's fifteen (left empty while no dialog is attached). writeBoxTexts puts texts back.
@@ -171,6 +174,7 @@ class TForm1 : public QMainWindow, private RunWindow {
   std::unique_ptr<HouseBrowser> browser_;
   std::unique_ptr<MainChartWindow> chartWindow_;
   ChartEndpoint* chart_ = nullptr;
+  MainMenu* menu_ = nullptr;
 };
 
 // The program's windows, created in the program's order; only the main window is shown by the

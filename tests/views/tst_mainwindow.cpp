@@ -2,6 +2,11 @@
 // resizing, the windows created beside it, the detail-settings dialog and the settings boxes.
 #include <QCoreApplication>
 #include <QPointer>
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -16,6 +21,10 @@
 #include "population/store.h"
 #include "views/tform2.h"
 #include "views/tform_bunnke.h"
+#include "version.h"
+#include "views/main_menu.h"
+#include "views/sample_saver.h"
+#include "views/statistics_window.h"
 #include "views/tform1.h"
 #include "main_ui.h"
 #include "views/tform3.h"
@@ -82,7 +91,8 @@ class TestMainWindow : public QObject {
     QVERIFY2(s.errors.isEmpty(), qPrintable(s.errors.join('\n')));
     TForm1& f = s.f();
     QCOMPARE(f.windowTitle(), QStringLiteral("duzavuru"));
-    QCOMPARE(f.size(), QSize(1066, 663));
+    // The designed client area, below the menu bar.
+    QCOMPARE(f.size(), QSize(1066, 663 + f.menuBar()->sizeHint().height()));
     QCOMPARE(f.minimumSize(), QSize(300, 300));
     QCOMPARE(f.maximumHeight(), 1200);
     QCOMPARE(f.font().pixelSize(), 12);
@@ -310,6 +320,42 @@ class TestMainWindow : public QObject {
       const QSize want = before[int(i)] + QSize(grows[i].first ? 200 : 0, grows[i].second ? 100 : 0);
       QVERIFY2(parts[i]->size() == want, qPrintable(parts[i]->objectName()));
     }
+  }
+
+  // The menu's commands wait for a sample; saving it keeps every command that would change it off
+  // until the files are written; the About box names the version.
+  void menuSavesTheSampleWithTheCommandsOff() {
+    Started s(realDict());
+    TForm1& f = s.f();
+    f.show();
+    MainMenu& menu = f.mainMenu();
+    auto action = [&](const char* name) { return f.findChild<QAction*>(QString::fromUtf8(name)); };
+    for (const char* a : {"saveCsv", "saveSqlite", "saveGedcom", "showStatistics"}) {
+      QVERIFY2(action(a) != nullptr, a);
+    }
+    QVERIFY(action("about") != nullptr);
+    Q_EMIT qobject_cast<QMenu*>(action("saveCsv")->parent())->aboutToShow();
+    QVERIFY(!action("saveCsv")->isEnabled());
+
+    ui(f).Edit1->setText(QStringLiteral("3"));
+    QTest::mouseClick(ui(f).Button6, Qt::LeftButton);
+    Q_EMIT qobject_cast<QMenu*>(action("saveCsv")->parent())->aboutToShow();
+    QVERIFY(action("saveCsv")->isEnabled());
+
+    QTemporaryDir dir;
+    QVERIFY(menu.saver().save(SampleSaver::Format::Csv, dir.path()));
+    QVERIFY(menu.saving());
+    for (QWidget* w : {static_cast<QWidget*>(ui(f).Button6), static_cast<QWidget*>(ui(f).Button1),
+                       static_cast<QWidget*>(ui(f).sousinn_cad), static_cast<QWidget*>(ui(f).bunnke_zu)}) {
+      QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!menu.saving(), 20'000);
+    QVERIFY(ui(f).Button6->isEnabled() && ui(f).sousinn_cad->isEnabled());
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("persons.csv"))));
+
+    action("showStatistics")->trigger();
+    QVERIFY(menu.statistics() && menu.statistics()->isVisible());
+    QVERIFY(MainMenu::versionText().endsWith(QString::fromUtf8(duz::kVersion)));
   }
 
   void windowsAreCreatedInOrderAndOnlyTheMainOneShows() {
