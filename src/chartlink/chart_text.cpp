@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "generation/branches.h"
+#include "population/csv.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
 #include "platform/zenkaku.h"
@@ -473,21 +474,8 @@ std::optional<std::string> write_chart_file(Store& s, int32_t export_house, cons
     return "house " + std::to_string(export_house) + " is not in the sample (houses 1 … " +
            std::to_string(s.HouseCount) + ")";
   }
-  std::filesystem::path tmp = file;
-  tmp += ".tmp-" + std::to_string(::getpid());
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return "cannot write " + tmp.string() + ": " + std::strerror(errno);
-  const bool written = std::fwrite(text.document.data(), 1, text.document.size(), f) == text.document.size();
-  if (std::fclose(f) != 0 || !written) {
-    std::remove(tmp.c_str());
-    return "cannot write " + tmp.string();
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, file, ec);
-  if (ec) {
-    std::remove(tmp.c_str());
-    return "cannot write " + file.string() + ": " + ec.message();
-  }
+  const WriteResult written = write_whole_file(file, text.document);
+  if (!written.ok) return written.message;
   return std::nullopt;
 }
 

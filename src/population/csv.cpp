@@ -97,31 +97,21 @@ std::string reason(int err) { return std::strerror(err); }
 // A CSV file written through one large buffer to a temporary file beside its final name.
 class CsvFile {
  public:
-  CsvFile(const fs::path& dir, const char* name, Utf8Texts& texts)
-      : texts_(texts), final_(dir / name), temp_(dir / (std::string(".") + name + ".XXXXXX")) {
-    std::string tmpl = temp_.string();
-    fd_ = ::mkstemp(tmpl.data());
-    if (fd_ < 0) {
-      fail(errno, final_);
-      temp_.clear();
-      return;
+  CsvFile(const fs::path& dir, const char* name, Utf8Texts& texts) : texts_(texts), temp_(dir / name) {
+    if (temp_.ok()) {
+      fd_ = ::open(temp_.temp_name().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (fd_ < 0) temp_.fail(errno);
     }
-    temp_ = tmpl;
-    // mkstemp makes the file private; the finished file gets the permissions of any other new file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
     buf_.reserve(kFlushAt + 4096);
   }
   ~CsvFile() {
     if (fd_ >= 0) ::close(fd_);
-    discard();
   }
   CsvFile(const CsvFile&) = delete;
   CsvFile& operator=(const CsvFile&) = delete;
 
-  bool ok() const { return error_.empty(); }
-  const std::string& error() const { return error_; }
+  bool ok() const { return temp_.ok(); }
+  const std::string& error() const { return temp_.error(); }
 
   void header(std::string_view names) {
     buf_ += names;
@@ -157,37 +147,18 @@ class CsvFile {
     if (buf_.size() >= kFlushAt) flush();
   }
 
-  // Writes what is left; the temporary stays under its own name. No fsync: a write the system
-  // refuses (a full disk) shows in write or close, and waiting for the disk would add seconds to a
-  // full sample for protection against a crash of the whole machine only.
+  // Writes what is left; the temporary stays under its own name.
   void finish() {
     flush();
-    if (fd_ >= 0 && ::close(fd_) != 0 && ok()) fail(errno, final_);
+    if (fd_ >= 0 && ::close(fd_) != 0) temp_.fail(errno);
     fd_ = -1;
   }
 
   // Puts the finished file in place of its final name.
-  void put_in_place() {
-    if (!ok()) return;
-    if (::rename(temp_.c_str(), final_.c_str()) != 0) {
-      fail(errno, final_);
-      return;
-    }
-    renamed_ = true;
-  }
-
+  void put_in_place() { temp_.put_in_place(); }
 
  private:
-  void discard() {
-    if (!renamed_ && !temp_.empty()) ::unlink(temp_.c_str());
-    temp_.clear();
-  }
-
   static constexpr std::size_t kFlushAt = 1 << 20;
-
-  void fail(int err, const fs::path& file) {
-    if (error_.empty()) error_ = "cannot write " + shown(file.string()) + ": " + reason(err);
-  }
 
   void integer(int64_t v) {
     sep();
@@ -238,7 +209,7 @@ class CsvFile {
       const ssize_t n = ::write(fd_, rest.data(), rest.size());
       if (n < 0) {
         if (errno == EINTR) continue;
-        fail(errno, final_);
+        temp_.fail(errno);
       } else {
         rest.remove_prefix(static_cast<std::size_t>(n));
       }
@@ -247,11 +218,8 @@ class CsvFile {
   }
 
   Utf8Texts& texts_;
-  fs::path final_;
-  fs::path temp_;
+  TempFileBeside temp_;
   int fd_ = -1;
-  bool renamed_ = false;
-  std::string error_;
   std::string buf_;
   std::string field_;
   std::string scratch_;
@@ -372,23 +340,39 @@ TempFileBeside::~TempFileBeside() {
 }
 
 void TempFileBeside::fail(int err) {
-  if (error_.empty()) error_ = "cannot write " + final_.string() + ": " + reason(err);
+  if (error_.empty()) error_ = "cannot write " + shown(final_.string()) + ": " + reason(err);
 }
 
 void TempFileBeside::put_in_place() {
   if (!ok()) return;
-  const int fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || ::fsync(fd) != 0) {
-    fail(errno);
-    if (fd >= 0) ::close(fd);
-    return;
-  }
-  ::close(fd);
   if (::rename(temp_.c_str(), final_.c_str()) != 0) {
     fail(errno);
     return;
   }
   renamed_ = true;
+}
+
+WriteResult write_whole_file(const fs::path& file, std::string_view bytes) {
+  TempFileBeside temp(file);
+  if (!temp.ok()) return {false, temp.error()};
+  const int fd = ::open(temp.temp_name().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) {
+    temp.fail(errno);
+    return {false, temp.error()};
+  }
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      temp.fail(errno);
+      break;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::close(fd) != 0) temp.fail(errno);
+  temp.put_in_place();
+  if (!temp.ok()) return {false, temp.error()};
+  return {};
 }
 
 }  // namespace duz

@@ -85,7 +85,9 @@ class TempFileBeside {
   // What went wrong, naming the final file and the system's reason (UTF-8).
   const std::string& error() const { return error_; }
   const std::filesystem::path& temp_name() const { return temp_; }
-  // Makes the temporary's contents durable, then renames it to the final name.
+  // Renames the temporary to the final name. No fsync: a write the system refuses (a full disk)
+  // shows in write or close, and waiting for the disk would add seconds to a full sample for
+  // protection against a crash of the whole machine only.
   void put_in_place();
   // Records a failure of the writer (errno err) in the same form as this class's own.
   void fail(int err);
@@ -96,5 +98,8 @@ class TempFileBeside {
   bool renamed_ = false;
   std::string error_;
 };
+
+// Writes `bytes` as `file` through a temporary beside it, renamed into place when complete.
+WriteResult write_whole_file(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace duz

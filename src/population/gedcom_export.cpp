@@ -247,28 +247,7 @@ std::string line_gedcom(const Store& s, int32_t h, const GedcomOptions& options)
 WriteResult write_line_gedcom(const Store& s, int32_t h, const std::filesystem::path& file,
                               const GedcomOptions& options) {
   if (h < 1 || h > s.HouseCount) return {false, "no house " + std::to_string(h) + " in the sample"};
-  const std::string text = line_gedcom(s, h, options);
-  TempFileBeside temp(file);
-  if (!temp.ok()) return {false, temp.error()};
-  const int fd = ::open(temp.temp_name().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) {
-    temp.fail(errno);
-    return {false, temp.error()};
-  }
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      temp.fail(errno);
-      break;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (::close(fd) != 0) temp.fail(errno);
-  temp.put_in_place();
-  if (!temp.ok()) return {false, temp.error()};
-  return {};
+  return write_whole_file(file, line_gedcom(s, h, options));
 }
 
 }  // namespace duz
