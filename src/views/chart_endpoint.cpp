@@ -25,7 +25,7 @@ ChartEndpoint::ChartEndpoint(duz::Store& store, duz::ChartWindow& window, QWidge
   link_ = std::make_unique<duz::ChartLink>(store, window, *peer_);
   if (!endpoint_) {
     statusText_ = r.status == duz::wmcd::ClaimResult::Status::title_in_use
-                      ? QStringLiteral("「%1」はすでに起動しています。チャートプログラムからの要求は受け付けません").arg(title)
+                      ? QStringLiteral("「%1」は起動済み: チャート要求は受信しません").arg(title)
                       : QStringLiteral("チャートプログラムからの要求は受け付けません: %1")
                             .arg(QString::fromStdString(r.message));
     return;

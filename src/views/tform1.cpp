@@ -100,6 +100,7 @@ TForm1::TForm1(duz::Store& store, duz::Clock& clock, StartOptions options, QWidg
     // A second instance: it sends charts but cannot receive requests; said where it stays seen.
     auto* note = new QLabel(chart_->statusText(), StatusBar2);
     note->setObjectName(QStringLiteral("ChartLinkStatus"));
+    note->setToolTip(chart_->statusText());
     StatusBar2->addPermanentWidget(note);
   }
   FormCreate();

@@ -172,7 +172,7 @@ class TestChartEndpoint : public QObject {
     Window w(*s);
     ChartEndpoint e(*s, w, &w);
     QVERIFY(!e.claimed());
-    QVERIFY(e.statusText().contains(QStringLiteral("すでに起動しています")));
+    QVERIFY(e.statusText().contains(QStringLiteral("起動済み")));
     w.statusBar()->showMessage(e.statusText());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
