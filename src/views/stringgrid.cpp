@@ -1,5 +1,7 @@
 #include "views/stringgrid.h"
 
+#include <QScopedValueRollback>
+
 #include <QKeyEvent>
 #include <QWheelEvent>
 
@@ -190,6 +192,7 @@ void StringGrid::relayout(int oldCols, int oldRows, int oldFixedCols, int oldFix
 }
 
 void StringGrid::applySizes() {
+  const QScopedValueRollback<bool> own(sizingSections_, true);
   hHeader_->setDefaultSectionSize(defaultColWidth_ + gridLine_);
   vHeader_->setDefaultSectionSize(defaultRowHeight_ + gridLine_);
   for (int c = fixedCols_; c < colCount_; ++c) hHeader_->resizeSection(c - fixedCols_, colWidth(c) + gridLine_);
@@ -277,6 +280,18 @@ void StringGrid::setDefaultRowHeight(int h) {
   syncCurrentToView();
 }
 
+void StringGrid::setColSizing(bool on) {
+  hHeader_->setSectionResizeMode(on ? QHeaderView::Interactive : QHeaderView::Fixed);
+  disconnect(hHeader_, &QHeaderView::sectionResized, this, nullptr);
+  if (!on) return;
+  // A column the user sized keeps its width as the grid's own, as if the program had set it.
+  connect(hHeader_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+    if (sizingSections_) return;  // the grid's own sizes, applied to the header
+    const auto col = static_cast<std::size_t>(logical + fixedCols_);
+    if (col < colWidths_.size()) colWidths_[col] = std::max(0, size - gridLine_);
+  });
+}
+
 int StringGrid::colWidth(int col) const {
   return col >= 0 && static_cast<std::size_t>(col) < colWidths_.size() ? colWidths_[static_cast<std::size_t>(col)]
                                                                         : defaultColWidth_;
@@ -285,6 +300,7 @@ int StringGrid::colWidth(int col) const {
 void StringGrid::setColWidth(int col, int w) {
   if (col < 0 || col >= colCount_) return;
   colWidths_[static_cast<std::size_t>(col)] = std::max(0, w);
+  const QScopedValueRollback<bool> own(sizingSections_, true);
   if (col < fixedCols_) {
     updateGeometries();
   } else {

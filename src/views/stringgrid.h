@@ -132,6 +132,9 @@ class StringGrid : public QTableView {
   void setDefaultDrawing(bool on);
   // Width of the grid lines between cells, 0 or 1; cell sizes exclude it, as in the designs.
   void setGridLineWidth(int w);
+  // Whether the user may drag the headings' edges to widen or narrow the columns (off: the widths
+  // are the program's alone).
+  void setColSizing(bool on);
   int gridLineWidth() const { return gridLine_; }
   void setDrawCellHook(DrawCellHook hook);
   void setSelectCellFilter(SelectCellFilter filter) { selectFilter_ = std::move(filter); }
@@ -197,6 +200,7 @@ class StringGrid : public QTableView {
   bool defaultDrawing_ = true;
   int gridLine_ = 1;
   bool syncing_ = false;
+  bool sizingSections_ = false;  // the header's sections are being given the grid's own sizes
   int updateDepth_ = 0;
   int wheelPending_ = 0;
   DrawCellHook drawHook_;

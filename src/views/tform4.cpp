@@ -173,6 +173,8 @@ void TForm4::FormCreate() {
   g.setFixedRows(1);
   g.setDefaultColWidth(kDefaultWidth);
   for (const auto& [col, width] : kWidths) g.setColWidth(col, width);
+  // The designed widths cut long relations and ages such as "(離婚時) 32": the user may widen them.
+  g.setColSizing(true);
   for (int col = 0; col < kColumns; ++col) g.setCell(col, 0, QString::fromUtf8(kHeadings[col]));
   g.setDrawCellHook([this](QPainter& p, const QRect& rect, int col, int row, const CellState&) {
     StringGrid1DrawCell(p, rect, col, row);

@@ -217,6 +217,22 @@ class TestStringGrid : public QObject {
     QCOMPARE(g.QTableView::rowHeight(2), 120);
   }
 
+  // A column the user drags wider is the grid's width from then on; without column sizing the
+  // headings' edges do not move.
+  void columnSizingByTheUser() {
+    StringGrid g;
+    fill(g);
+    QCOMPARE(g.horizontalHeader()->sectionResizeMode(1), QHeaderView::Fixed);
+    g.setColSizing(true);
+    QCOMPARE(g.horizontalHeader()->sectionResizeMode(1), QHeaderView::Interactive);
+    g.horizontalHeader()->resizeSection(1, 151);  // grid column 2, as a drag leaves it
+    QCOMPARE(g.colWidth(2), 150);
+    g.setColSizing(false);
+    QCOMPARE(g.horizontalHeader()->sectionResizeMode(1), QHeaderView::Fixed);
+    g.horizontalHeader()->resizeSection(1, 81);
+    QCOMPARE(g.colWidth(2), 150);
+  }
+
   void sourceModelGivesCountsTextsAndRoles() {
     // Texts "c:r" in grid coordinates, the row's number as an extra role, rows changeable.
     class Source final : public QAbstractTableModel {
