@@ -41,15 +41,11 @@ void ScreenCursor::set(Qt::CursorShape shape) {
 // ---- run host ---------------------------------------------------------------------------------
 
 void GuiRunHost::table_full() {
-  duz::RunHost::table_full();
   run_.window().setCreateCaption(QStringLiteral("メモリオーバー"));
   QApplication::beep();
 }
 
-void GuiRunHost::beep() {
-  duz::RunHost::beep();
-  QApplication::beep();
-}
+void GuiRunHost::beep() { QApplication::beep(); }
 
 void GuiRunHost::yield() {
   if (sinceYield_.isValid() && sinceYield_.elapsed() < yieldIntervalMs_) return;
@@ -113,11 +109,11 @@ void GuiRunHost::run_window_closes() {
 void GuiRunHost::finishing(int32_t done, int32_t total) {
   if (!run_.finishing_) run_.finishingStarts();
   QProgressBar* bar = run_.window().listProgressBar();
+  // A step reports every item or a window of items at a time: the bar moves when it would move
+  // visibly, and again from 0 when the next step begins.
   const int32_t step = std::max<int32_t>(1, total / kFinishingSteps);
-  if (done == 0 || done % step == 0) {
-    if (bar->maximum() != total) bar->setRange(0, std::max(total, 1));
-    bar->setValue(done);
-  }
+  if (bar->maximum() != std::max(total, 1)) bar->setRange(0, std::max(total, 1));
+  if (done < bar->value() || done - bar->value() >= step) bar->setValue(done);
   yield();
 }
 
