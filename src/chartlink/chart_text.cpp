@@ -11,13 +11,13 @@
 #include <cstring>
 #include <span>
 #include <string_view>
-#include <thread>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "generation/branches.h"
 #include "population/csv.h"
+#include "platform/parallel.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
 #include "platform/zenkaku.h"
@@ -407,14 +407,6 @@ void ChartWriter::section(bool natal) {
   }
 }
 
-// Runs work(part) for every part, each on a thread of its own but the first.
-template <class Work>
-void for_each_part(std::vector<Part>& parts, Work&& work) {
-  std::vector<std::jthread> helpers;
-  for (std::size_t i = 1; i < parts.size(); ++i) helpers.emplace_back([&work, &parts, i] { work(parts[i]); });
-  work(parts[0]);
-}
-
 ChartText ChartWriter::send_bunnke() {
   ChartText result;
   if (ExportHouse < 1 || ExportHouse > s_.HouseCount) return result;
@@ -463,12 +455,14 @@ ChartText ChartWriter::send_bunnke() {
     for (std::size_t i = 0; i < count; ++i) {
       parts[i].first = k;
       const std::size_t upto = members * (i + 1) / count;
-      while (k < line_order_.size() && (seen < upto || i + 1 == count)) seen += members_->members(line_order_[k++]).size();
+      while (k < line_order_.size() && (seen < upto || i + 1 == count)) {
+        seen += members_->members(line_order_[k++]).size();
+      }
       parts[i].last = k;
     }
   }
   halves_.assign(line_order_.size(), 0);
-  for_each_part(parts, [this](Part& part) { count_part(part); });
+  run_slices(parts.size(), [&](std::size_t i) { count_part(parts[i]); });
   // halves_[k] held the halves house k moves ChartPos by; now ChartPos × 2 at its house record.
   int64_t at = 0;
   for (std::size_t k = 0; k < halves_.size(); ++k) {
@@ -476,7 +470,7 @@ ChartText ChartWriter::send_bunnke() {
     halves_[k] = k == 0 ? 0 : at + 2;
     at = halves_[k] + step;
   }
-  for_each_part(parts, [this](Part& part) { write_part(part); });
+  run_slices(parts.size(), [&](std::size_t i) { write_part(parts[i]); });
 
   HouseRecordCount = static_cast<int32_t>(line_order_.size());
   PersonRecordCount = 0;

@@ -1,7 +1,8 @@
 #include "population/house_index.h"
 
 #include <algorithm>
-#include <thread>
+
+#include "platform/parallel.h"
 
 namespace duz {
 namespace {
@@ -56,8 +57,7 @@ MemberIndex::MemberIndex(const Store& s, const std::vector<std::uint8_t>& wanted
   // reads one field of every record, so it waits on memory: a large table is read in slices, one
   // thread each, whose picks are joined in slice order (the order of a single pass).
   const int32_t persons = s.PersonCount - 1;
-  const int32_t threads = std::clamp<int32_t>(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, 4);
-  const int32_t count = std::clamp<int32_t>(persons / 250'000, 1, threads);
+  const int32_t count = std::clamp<int32_t>(persons / 16'384, 1, 4);
   std::vector<std::vector<std::pair<int32_t, int32_t>>> slices(static_cast<std::size_t>(count));
   auto pick = [&](int32_t k) {
     const int32_t first = 1 + static_cast<int32_t>(static_cast<int64_t>(persons) * k / count);
@@ -71,11 +71,7 @@ MemberIndex::MemberIndex(const Store& s, const std::vector<std::uint8_t>& wanted
       }
     }
   };
-  {
-    std::vector<std::jthread> helpers;
-    for (int32_t k = 1; k < count; ++k) helpers.emplace_back(pick, k);
-    pick(0);
-  }
+  run_slices(slices.size(), [&](std::size_t k) { pick(static_cast<int32_t>(k)); });
   std::vector<std::pair<int32_t, int32_t>> picked = std::move(slices[0]);
   for (std::size_t k = 1; k < slices.size(); ++k) picked.insert(picked.end(), slices[k].begin(), slices[k].end());
   group_by(
