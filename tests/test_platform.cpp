@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "platform/intconv.h"
 #include "platform/lazy_array.h"
+#include "platform/parallel.h"
 #include "platform/prefault.h"
 #include "platform/rng.h"
 #include "platform/sjis.h"
@@ -161,4 +166,31 @@ TEST(Prefault, StaysBoundedAheadAndKeepsWhatWasWritten) {
     for (std::size_t i = 0; i < stop_at; ++i) ASSERT_EQ(a[i], i * 2654435761u + 1) << i;
     for (std::size_t i = stop_at; i < kRecords; i += 512) ASSERT_EQ(a[i], 0u) << i;
   }
+}
+
+TEST(Slices, EverySliceRunsOnceAndAFailureComesBackAfterAll) {
+  std::vector<int> runs(5, 0);
+  std::vector<std::thread::id> ids(5);
+  run_slices(runs.size(), [&](std::size_t k) {
+    ++runs[k];
+    ids[k] = std::this_thread::get_id();
+  });
+  EXPECT_EQ(runs, std::vector<int>(5, 1));
+  EXPECT_EQ(ids[0], std::this_thread::get_id());
+  EXPECT_EQ(std::set<std::thread::id>(ids.begin(), ids.end()).size(), 5u);
+
+  // Slices 1 and 3 fail: every slice still ends, and the first failure is the one thrown.
+  std::atomic<int> ended{0};
+  try {
+    run_slices(4, [&](std::size_t k) {
+      ++ended;
+      if (k == 1 || k == 3) throw std::runtime_error("slice " + std::to_string(k));
+    });
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "slice 1");
+  }
+  EXPECT_EQ(ended.load(), 4);
+
+  run_slices(0, [&](std::size_t) { ADD_FAILURE() << "a slice of none"; });
 }

@@ -17,6 +17,7 @@
 
 #include "generation/branches.h"
 #include "population/csv.h"
+#include "platform/parallel.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
 #include "platform/zenkaku.h"
@@ -86,6 +87,19 @@ class TextOut {
   std::string buf_;
 };
 
+// A run of consecutive houses of the line, written by one thread into buffers of its own: the
+// house blocks, and ahead of them the texts of the linked houses its natal and went-to entries
+// name (per entry its label line, its category line and its last three lines).
+struct Part {
+  std::size_t first = 0;  // houses line_order_[first … last)
+  std::size_t last = 0;
+  TextOut out;
+  TextOut links;
+  std::vector<std::size_t> link_marks;
+  std::size_t next_link = 0;
+  int64_t person_records = 0;  // head, member and linked-house entries of the part's houses
+};
+
 class ChartWriter {
  public:
   ChartWriter(Store& s, int32_t export_house) : s_(s), w_(words()), branches_(s), ExportHouse(export_house) {}
@@ -94,27 +108,25 @@ class ChartWriter {
 
  private:
   TDateRec& house(int32_t h) { return s_.Houses[static_cast<std::size_t>(h)]; }
+  const TDateRec& house(int32_t h) const { return s_.Houses[static_cast<std::size_t>(h)]; }
   const TDateRec2& person(int32_t p) const { return s_.Persons[p]; }
 
-  void end_line() { out_.crlf(); }
-  void line(std::string_view text) { out_.line(text); }
-  void number(int64_t v) { out_.number_line(v); }
   // The shortest general form, 15 significant digits, always with a full stop. The position
   // only ever moves in halves, which are written without the general conversion.
-  void position() {
-    const double twice = ChartPos * 2;
-    if (ChartPos >= 0 && ChartPos < 1e14 && twice == static_cast<double>(static_cast<int64_t>(twice))) {
+  static void position(TextOut& out, double pos) {
+    const double twice = pos * 2;
+    if (pos >= 0 && pos < 1e14 && twice == static_cast<double>(static_cast<int64_t>(twice))) {
       const auto halves = static_cast<int64_t>(twice);
       char buf[24];
       auto r = std::to_chars(buf, buf + sizeof buf, halves / 2);
-      out_.put(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
-      if (halves % 2 != 0) out_.put(".5");
-      end_line();
+      out.put(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+      if (halves % 2 != 0) out.put(".5");
+      out.crlf();
       return;
     }
     char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, ChartPos, std::chars_format::general, 15);
-    line(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+    const auto r = std::to_chars(buf, buf + sizeof buf, pos, std::chars_format::general, 15);
+    out.line(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
   }
 
   bool listed(const TDateRec2& p) const {
@@ -123,7 +135,7 @@ class ChartWriter {
   }
 
   // The first person of the first generation block of house x; 0 when the house has none.
-  int32_t first_member(int32_t x) {
+  int32_t first_member(int32_t x) const {
     const std::vector<int32_t>& starts = house(x).block_starts;
     if (starts.empty() || starts.front() < 1 || starts.front() > s_.person_capacity()) return 0;
     return starts.front();
@@ -137,30 +149,29 @@ class ChartWriter {
     std::memcpy(buf + a, name.data(), b);
     out.put_zenkaku(std::string_view(buf, a + b));
   }
-  void house_label(TextOut& out, int32_t x) {
+  void house_label(TextOut& out, int32_t x) const {
     const TDateRec& h = house(x);
     full_name(out, h.surname.view(), person(h.name_holder).name.view());
     out.put(w_.house);
     out.crlf();
   }
-  void first_member_name(TextOut& out, int32_t x) {
+  void first_member_name(TextOut& out, int32_t x) const {
     full_name(out, house(x).surname.view(), person(first_member(x)).name.view());
     out.put(w_.family);
     out.crlf();
   }
-  void house_label(int32_t x) { house_label(out_, x); }
-  void first_member_name(int32_t x) { first_member_name(out_, x); }
-  void full_width_line(std::string_view text) {
-    out_.put_zenkaku(text);
-    out_.crlf();
+  static void full_width_line(TextOut& out, std::string_view text) {
+    out.put_zenkaku(text);
+    out.crlf();
   }
 
-  void write_memo(int32_t level, int32_t h);
-  void bunnke_cy_saiki(int32_t parent);
-  void write_kojinn(int32_t q);
-  void prepare_links();
-  void fetch_ahead(std::size_t k);
-  void link_entry(int32_t level, int32_t h, int32_t p, bool natal);
+  void count_part(Part& part);
+  void write_part(Part& part) const;
+  void write_memo(Part& part, std::size_t k) const;
+  void write_kojinn(TextOut& out, int32_t q) const;
+  void prepare_links(Part& part) const;
+  void fetch_ahead(std::size_t k, const Part& part) const;
+  void link_entry(Part& part, int32_t level, int32_t h, int32_t p, bool natal, double pos) const;
   void section(bool natal);
   void section_record(std::string_view code, int32_t p, std::string_view marker, std::string_view suffix, int32_t x);
 
@@ -168,27 +179,24 @@ class ChartWriter {
   const Words& w_;
   const BranchIndex branches_;
   std::optional<MemberIndex> members_;
-  std::vector<int32_t> line_order_;  // the root, then the houses below it as the walk meets them
-  std::size_t line_pos_ = 0;         // the house of line_order_ that write_memo writes next
+  // The root, then the houses below it as the walk meets them, with the depth each is written at
+  // and ChartPos × 2 at its house record.
+  std::vector<int32_t> line_order_;
+  std::vector<int32_t> levels_;
+  std::vector<int64_t> halves_;
   TextOut out_;
-  // The texts of the linked houses in the natal and went-to entries, in the order they are
-  // written: per entry its label line, its category line and its last three lines.
-  TextOut links_;
-  std::vector<std::size_t> link_marks_;
-  std::size_t next_link_ = 0;
 
   int32_t ExportHouse;
-  double ChartPos = 0;
   int32_t MaxDepth = 0;
   int32_t HouseRecordCount = 0;
   int32_t PersonRecordCount = 0;
 };
 
-void ChartWriter::write_kojinn(int32_t q) {
+void ChartWriter::write_kojinn(TextOut& out, int32_t q) const {
   const TDateRec2& p = person(q);
-  out_.put(p.kaimyou.view());
-  if (p.death > s_.Today) out_.put(w_.alive);
-  end_line();
+  out.put(p.kaimyou.view());
+  if (p.death > s_.Today) out.put(w_.alive);
+  out.crlf();
   const Ymd d = decode_date(p.death);
   // The first of eras 68 … 1 that had begun by the year of death; a slot the era file left empty
   // begins in year 0.
@@ -201,19 +209,34 @@ void ChartWriter::write_kojinn(int32_t q) {
       break;
     }
   }
-  line(era);
-  number(p.went_to > 0 ? -int64_t{era_year} : era_year);
-  number(p.natal_house > 0 ? -int64_t{d.month} : d.month);
-  number(d.day);
-  number(p.death_age);
-  line(p.relation.view());
-  line(p.remark.view());
-  number(q);
+  out.line(era);
+  out.number_line(p.went_to > 0 ? -int64_t{era_year} : era_year);
+  out.number_line(p.natal_house > 0 ? -int64_t{d.month} : d.month);
+  out.number_line(d.day);
+  out.number_line(p.death_age);
+  out.line(p.relation.view());
+  out.line(p.remark.view());
+  out.number_line(q);
 }
 
-void ChartWriter::prepare_links() {
+// How far each house of the part moves ChartPos: its house record and every record after it
+// move it by a half, and each branch house starts one further on.
+void ChartWriter::count_part(Part& part) {
+  for (std::size_t k = part.first; k < part.last; ++k) {
+    int64_t records = 1;
+    for (int32_t p : members_->members(line_order_[k])) {
+      const TDateRec2& q = person(p);
+      records += int64_t{listed(q)} + int64_t{q.natal_house > 0} + int64_t{q.went_to > 0};
+    }
+    halves_[k] = records;
+    part.person_records += records;
+  }
+}
+
+void ChartWriter::prepare_links(Part& part) const {
   std::vector<int32_t> targets;
-  for (int32_t h : line_order_) {
+  for (std::size_t k = part.first; k < part.last; ++k) {
+    const int32_t h = line_order_[k];
     for (int32_t p : members_->members(h)) {
       if (person(p).natal_house > 0) targets.push_back(person(p).natal_house);
     }
@@ -225,8 +248,8 @@ void ChartWriter::prepare_links() {
   // (the house, its head, its first member): fetch the records of later entries early, stage by
   // stage, so that the chains of several entries are under way at once.
   const std::size_t n = targets.size();
-  link_marks_.reserve(n * 3 + 1);
-  links_.reserve(n * 160);
+  part.link_marks.reserve(n * 3 + 1);
+  part.links.reserve(n * 160);
   for (std::size_t k = 0; k < n; ++k) {
     if (k + 16 < n) __builtin_prefetch(&house(targets[k + 16]));
     if (k + 8 < n) {
@@ -236,51 +259,53 @@ void ChartWriter::prepare_links() {
     }
     if (k + 4 < n) __builtin_prefetch(&person(first_member(targets[k + 4])));
     const TDateRec& x = house(targets[k]);
-    link_marks_.push_back(links_.size());
-    house_label(links_, targets[k]);
-    link_marks_.push_back(links_.size());
-    links_.put(w_.category);
-    links_.put(x.category.view());
-    links_.crlf();
-    link_marks_.push_back(links_.size());
-    links_.put(x.phone.view());
-    links_.crlf();
-    links_.put(x.address2.view());
-    links_.crlf();
-    first_member_name(links_, targets[k]);
+    TextOut& links = part.links;
+    part.link_marks.push_back(links.size());
+    house_label(links, targets[k]);
+    part.link_marks.push_back(links.size());
+    links.put(w_.category);
+    links.put(x.category.view());
+    links.crlf();
+    part.link_marks.push_back(links.size());
+    links.put(x.phone.view());
+    links.crlf();
+    links.put(x.address2.view());
+    links.crlf();
+    first_member_name(links, targets[k]);
   }
-  link_marks_.push_back(links_.size());
+  part.link_marks.push_back(part.links.size());
 }
 
-void ChartWriter::link_entry(int32_t level, int32_t h, int32_t p, bool natal) {
+void ChartWriter::link_entry(Part& part, int32_t level, int32_t h, int32_t p, bool natal, double pos) const {
   const TDateRec2& q = person(p);
-  const std::string_view texts = links_.view();
-  const std::size_t* mark = &link_marks_[3 * next_link_++];
-  line("24");
-  number(h);
-  number(house(h).main_house);
-  out_.put(texts.substr(mark[0], mark[1] - mark[0]));
-  position();
-  number(level);
+  const std::string_view texts = part.links.view();
+  const std::size_t* mark = &part.link_marks[3 * part.next_link++];
+  TextOut& out = part.out;
+  out.line("24");
+  out.number_line(h);
+  out.number_line(house(h).main_house);
+  out.put(texts.substr(mark[0], mark[1] - mark[0]));
+  position(out, pos);
+  out.number_line(level);
   if (natal) {
-    out_.put(q.relation.view());
+    out.put(q.relation.view());
   } else if (q.natal_person != 0) {
-    out_.put(person(q.natal_person).relation.view());
+    out.put(person(q.natal_person).relation.view());
   }
-  out_.put(q.name.view());
-  line(natal ? w_.natal_of : w_.went_to_of);
-  out_.put(texts.substr(mark[1], mark[2] - mark[1]));
-  line("0");
-  line(natal ? "-999" : "-888");
-  line("0");
-  out_.put(texts.substr(mark[2], mark[3] - mark[2]));
-  line("-1");
+  out.put(q.name.view());
+  out.line(natal ? w_.natal_of : w_.went_to_of);
+  out.put(texts.substr(mark[1], mark[2] - mark[1]));
+  out.line("0");
+  out.line(natal ? "-999" : "-888");
+  out.line("0");
+  out.put(texts.substr(mark[2], mark[3] - mark[2]));
+  out.line("-1");
 }
 
-// The records of a house a few places further along the line, fetched while this one is
+// The records of a house a few places further along the part, fetched while this one is
 // written: its members lie elsewhere in the person table.
-void ChartWriter::fetch_ahead(std::size_t k) {
-  if (k >= line_order_.size()) return;
+void ChartWriter::fetch_ahead(std::size_t k, const Part& part) const {
+  if (k >= part.last) return;
   const int32_t h = line_order_[k];
   __builtin_prefetch(&person(house(h).name_holder));
   for (int32_t p : members_->members(h)) {
@@ -289,87 +314,84 @@ void ChartWriter::fetch_ahead(std::size_t k) {
   }
 }
 
-void ChartWriter::write_memo(int32_t level, int32_t h) {
-  fetch_ahead(line_pos_ + 2);
-  ++line_pos_;
+// The house block of house line_order_[k].
+void ChartWriter::write_memo(Part& part, std::size_t k) const {
+  fetch_ahead(k + 2, part);
+  const int32_t h = line_order_[k];
+  const int32_t level = levels_[k];
+  TextOut& out = part.out;
+  double pos = static_cast<double>(halves_[k]) / 2;
   const int32_t main = house(h).main_house;
-  line("23");
-  number(h);
-  number(main);
-  first_member_name(h);
-  position();
-  number(level);
-  line(w_.placeholder);
-  line(w_.heisei);
-  for (int i = 0; i < 4; ++i) line("0");
-  line(w_.placeholder);
-  house_label(h);
-  line("-1");
-  ++HouseRecordCount;
-  ChartPos += 0.5;
+  out.line("23");
+  out.number_line(h);
+  out.number_line(main);
+  first_member_name(out, h);
+  position(out, pos);
+  out.number_line(level);
+  out.line(w_.placeholder);
+  out.line(w_.heisei);
+  for (int i = 0; i < 4; ++i) out.line("0");
+  out.line(w_.placeholder);
+  house_label(out, h);
+  out.line("-1");
+  pos += 0.5;
 
-  line("25");
-  number(h);
-  number(main);
-  full_width_line(person(first_member(h)).remark.view());
-  position();
-  number(level);
-  write_kojinn(house(h).name_holder);
-  ++PersonRecordCount;
+  out.line("25");
+  out.number_line(h);
+  out.number_line(main);
+  full_width_line(out, person(first_member(h)).remark.view());
+  position(out, pos);
+  out.number_line(level);
+  write_kojinn(out, house(h).name_holder);
 
   const std::span<const int32_t> in_house = members_->members(h);
   for (int32_t p : in_house) {
     if (!listed(person(p))) continue;
-    ChartPos += 0.5;
-    line("24");
-    number(h);
-    number(main);
-    full_width_line(person(p).name.view());
-    position();
-    number(level);
-    write_kojinn(p);
-    ++PersonRecordCount;
+    pos += 0.5;
+    out.line("24");
+    out.number_line(h);
+    out.number_line(main);
+    full_width_line(out, person(p).name.view());
+    position(out, pos);
+    out.number_line(level);
+    write_kojinn(out, p);
   }
   for (int32_t p : in_house) {
     if (person(p).natal_house <= 0) continue;
-    ChartPos += 0.5;
-    link_entry(level, h, p, true);
-    ++PersonRecordCount;
+    pos += 0.5;
+    link_entry(part, level, h, p, true, pos);
   }
   for (int32_t p : in_house) {
     if (person(p).went_to <= 0) continue;
-    ChartPos += 0.5;
-    link_entry(level, h, p, false);
-    ++PersonRecordCount;
+    pos += 0.5;
+    link_entry(part, level, h, p, false, pos);
   }
 }
 
-void ChartWriter::bunnke_cy_saiki(int32_t parent) {
-  walk_branches(branches_, parent, [&](int32_t i, int32_t above) {
-    ChartPos += 1.0;
-    TDateRec& b = house(i);
-    b.branch_depth = house(above).branch_depth + 1;
-    b.chart_mark = 1;
-    if (b.branch_depth > MaxDepth) MaxDepth = b.branch_depth;
-    write_memo(b.branch_depth, i);
-  });
+void ChartWriter::write_part(Part& part) const {
+  prepare_links(part);
+  // About a hundred bytes per element.
+  std::size_t members = 0;
+  for (std::size_t k = part.first; k < part.last; ++k) members += members_->members(line_order_[k]).size();
+  part.out.reserve(((part.last - part.first) * 2 + members * 3 / 2) * 128);
+  for (std::size_t k = part.first; k < part.last; ++k) write_memo(part, k);
 }
 
 void ChartWriter::section_record(std::string_view code, int32_t p, std::string_view marker, std::string_view suffix,
                                  int32_t x) {
   const TDateRec2& q = person(p);
   const TDateRec& h = house(x);
-  line(code);
-  number(p);
+  out_.line(code);
+  out_.number_line(p);
   out_.put(marker);
   out_.put(q.relation.view());
   out_.put(q.name.view());
-  line(suffix);
-  house_label(x);
-  line(h.category.view());
-  line(h.phone.view());
-  line(h.address2.view());
-  first_member_name(x);
+  out_.line(suffix);
+  house_label(out_, x);
+  out_.line(h.category.view());
+  out_.line(h.phone.view());
+  out_.line(h.address2.view());
+  first_member_name(out_, x);
 }
 
 void ChartWriter::section(bool natal) {
@@ -390,8 +412,8 @@ ChartText ChartWriter::send_bunnke() {
   if (ExportHouse < 1 || ExportHouse > s_.HouseCount) return result;
   for (int32_t h = 1; h <= s_.HouseCount; ++h) house(h).chart_mark = 0;
 
-  line("data");
-  number(ExportHouse);
+  out_.line("data");
+  out_.number_line(ExportHouse);
   int32_t root = ExportHouse;
   // Main houses always have lower indexes; the bound only keeps bad links from looping.
   for (int32_t steps = 0; house(root).main_house > 0 && house(root).main_house <= s_.HouseCount &&
@@ -399,31 +421,76 @@ ChartText ChartWriter::send_bunnke() {
        ++steps) {
     root = house(root).main_house;
   }
+  // The walk: the depth and the mark of every branch house below the root, in the order their
+  // blocks are written.
+  MaxDepth = 0;
+  house(root).branch_depth = 0;
+  line_order_.push_back(root);
+  levels_.push_back(0);
+  walk_branches(branches_, root, [&](int32_t i, int32_t above) {
+    TDateRec& b = house(i);
+    b.branch_depth = house(above).branch_depth + 1;
+    b.chart_mark = 1;
+    if (b.branch_depth > MaxDepth) MaxDepth = b.branch_depth;
+    line_order_.push_back(i);
+    levels_.push_back(b.branch_depth);
+  });
   // Only the houses of the line and the selected house need their members.
   std::vector<std::uint8_t> wanted(static_cast<std::size_t>(s_.HouseCount) + 1, 0);
-  line_order_.push_back(root);
-  walk_branches(branches_, root, [&](int32_t i, int32_t) { line_order_.push_back(i); });
   for (int32_t h : line_order_) wanted[static_cast<std::size_t>(h)] = 1;
   wanted[static_cast<std::size_t>(ExportHouse)] = 1;
   members_.emplace(s_, wanted);
-  prepare_links();
-  // About a hundred bytes per element.
-  out_.reserve((line_order_.size() * 2 + members_->size() * 3 / 2) * 128);
 
-  ChartPos = 0.0;
-  MaxDepth = 0;
-  house(root).branch_depth = 0;
-  HouseRecordCount = 0;
+  // The house blocks are written in parts of about equal numbers of members, one thread each:
+  // first each part counts how far its houses move ChartPos, then, with every house's starting
+  // position known, each writes its blocks.
+  constexpr std::size_t kMostParts = 4;
+  constexpr std::size_t kMembersPerPart = 128;
+  std::size_t members = 0;
+  for (int32_t h : line_order_) members += members_->members(h).size();
+  const std::size_t count = std::clamp<std::size_t>(members / kMembersPerPart, 1, kMostParts);
+  std::vector<Part> parts(count);
+  {
+    std::size_t k = 0, seen = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      parts[i].first = k;
+      const std::size_t upto = members * (i + 1) / count;
+      while (k < line_order_.size() && (seen < upto || i + 1 == count)) {
+        seen += members_->members(line_order_[k++]).size();
+      }
+      parts[i].last = k;
+    }
+  }
+  halves_.assign(line_order_.size(), 0);
+  run_slices(parts.size(), [&](std::size_t i) { count_part(parts[i]); });
+  // halves_[k] held the halves house k moves ChartPos by; now ChartPos × 2 at its house record.
+  int64_t at = 0;
+  for (std::size_t k = 0; k < halves_.size(); ++k) {
+    const int64_t step = halves_[k];
+    halves_[k] = k == 0 ? 0 : at + 2;
+    at = halves_[k] + step;
+  }
+  run_slices(parts.size(), [&](std::size_t i) { write_part(parts[i]); });
+
+  HouseRecordCount = static_cast<int32_t>(line_order_.size());
   PersonRecordCount = 0;
-  write_memo(0, root);
+  std::size_t bytes = out_.size();
+  for (const Part& part : parts) {
+    PersonRecordCount += static_cast<int32_t>(part.person_records);
+    bytes += part.out.size();
+  }
+  out_.reserve(bytes + 64 * 1024);
+  for (Part& part : parts) {
+    out_.put(part.out.view());
+    part = Part();
+  }
   if (house(root).branch_count == -1) make_bunnke_suu(s_, root);
-  bunnke_cy_saiki(root);
-  line("endofdata");
+  out_.line("endofdata");
 
   section(true);
-  line("endofjikka");
+  out_.line("endofjikka");
   section(false);
-  line("endoftotugi");
+  out_.line("endoftotugi");
 
   std::vector<int32_t> lives;
   for (int32_t p : members_->members(ExportHouse)) {
@@ -437,27 +504,27 @@ ChartText ChartWriter::send_bunnke() {
   }
   for (int32_t p : lives) {
     const TDateRec2& q = person(p);
-    line("29");
-    full_width_line(q.name.view());
-    number(year_of(q.birth));
-    number(year_of(q.death));
-    number(q.house);
-    number(p);
+    out_.line("29");
+    full_width_line(out_, q.name.view());
+    out_.number_line(year_of(q.birth));
+    out_.number_line(year_of(q.death));
+    out_.number_line(q.house);
+    out_.number_line(p);
   }
-  line("endofsibou");
+  out_.line("endofsibou");
 
-  int64_t count = int64_t{HouseRecordCount} + PersonRecordCount + 1;
+  int64_t count_all = int64_t{HouseRecordCount} + PersonRecordCount + 1;
   // The marked houses are exactly the houses below the root that the walk wrote.
   for (std::size_t k = 1; k < line_order_.size(); ++k) {
     const int32_t h = line_order_[k];
     if (house(h).chart_mark != 1) continue;
-    count += 2;
+    count_all += 2;
     const std::span<const int32_t> below = branches_.branches(h);
-    if (!below.empty() && below.back() > h) count += 1;
+    if (!below.empty() && below.back() > h) count_all += 1;
   }
-  HouseRecordCount = static_cast<int32_t>(count);
+  HouseRecordCount = static_cast<int32_t>(count_all);
 
-  result.status = count < kChartElementLimit ? ChartText::Status::ready : ChartText::Status::too_large;
+  result.status = count_all < kChartElementLimit ? ChartText::Status::ready : ChartText::Status::too_large;
   result.document = out_.take();
   result.element_count = HouseRecordCount;
   result.max_depth = MaxDepth;

@@ -32,7 +32,8 @@ class MemberIndex {
  public:
   explicit MemberIndex(const Store& s);
   // Only the persons of the houses h with wanted[h] set (wanted holds HouseCount + 1 flags); the
-  // other houses have no members. One pass over the persons, for walks that need few houses.
+  // other houses have no members. One pass over the persons, read in a few slices at once, for
+  // walks that need few houses.
   MemberIndex(const Store& s, const std::vector<std::uint8_t>& wanted);
 
   std::span<const int32_t> members(int32_t h) const;
