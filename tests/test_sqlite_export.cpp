@@ -214,8 +214,9 @@ TEST_F(SqliteExport, RegisterListsEachDeceasedPersonOnce) {
 // The register of the program and the database's view list the same people, by the same records,
 // in the same order.
 TEST_F(SqliteExport, RegisterViewIsTheRegister) {
-  const auto check = [&](const Store& s, const std::string& name) {
-    ASSERT_TRUE(write_sample_sqlite(s, dir_ / name).ok);
+  const auto check = [&](const Store& s, const std::string& name) -> std::string {
+    const WriteResult w = write_sample_sqlite(s, dir_ / name);
+    EXPECT_TRUE(w.ok) << w.message;
     Db db(dir_ / name);
     const std::vector<int32_t> same = same_person_as(s);
     std::vector<std::vector<std::string>> expected;
@@ -223,6 +224,7 @@ TEST_F(SqliteExport, RegisterViewIsTheRegister) {
       expected.push_back({std::to_string(same[static_cast<std::size_t>(p)]), std::to_string(p)});
     }
     EXPECT_EQ(db.rows("SELECT id, record FROM register"), expected) << name;
+    return db.rows("SELECT count(*) FROM life_record WHERE record IS NULL")[0][0];
   };
   check(*make_line_store(), "line.db");
 
@@ -231,7 +233,8 @@ TEST_F(SqliteExport, RegisterViewIsTheRegister) {
   FixedClock clock(s->Today, 5);
   RunHost host;
   create_sample(*s, host, boxes, clock);
-  check(*s, "sample.db");
+  // The sample has persons known only by a divorce, whom the view must leave out.
+  EXPECT_NE(check(*s, "sample.db"), "0");
 }
 
 TEST_F(SqliteExport, FailuresLeaveNoDatabase) {
