@@ -34,7 +34,9 @@ struct Person {
   int32_t went_to = 0;
 };
 
-// A hand-made sample of three houses: house 3 is a branch of house 1.
+// A hand-made sample of three houses: house 3 is a branch of house 1. The blocks list the copies
+// that show one person twice (the heir 3/4, the repeat record 7 of 5, the founder 8/9); the bride 11
+// is linked to her natal record 10.
 class Register : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -51,7 +53,7 @@ class Register : public ::testing::Test {
     add({2, 2, "梅", Sex::female, "初代の妻", "先祖", today + 1, 78, "釈梅(生前)"});             // 6 a day later
     add({2, 2, "々", Sex::male, "初代", "2番目の妻「松」を娶る", today, 80, "釈次"});            // 7 repeat record
     add({3, 1, "三郎", Sex::male, "太郎の三男", "分家", ymd(2000, 1, 7), 60, "釈三"});           // 8 moved founder
-    add({3, 3, "三郎", Sex::male, "初代", "太郎の三男", ymd(2000, 1, 7), 60, "釈三"});           // 9 branch's first
+    add({3, 1, "三郎", Sex::male, "初代", "太郎の三男", ymd(2000, 1, 7), 60, "釈三"});           // 9 branch's first
     add({1, 1, "松", Sex::female, "一郎の長女", "(2)鈴木次郎家の次郎の2番目の妻となる", ymd(2010, 8, 15), 55,
          "妙松", 2});                                                                            // 10 natal record
     add({2, 2, "松", Sex::female, "次郎の2番目の妻", "(1)山田一郎家の一郎の長女で嫁に来た", ymd(2010, 8, 15), 55,
@@ -60,6 +62,16 @@ class Register : public ::testing::Test {
     add({1, 1, "桃", Sex::female, "一郎の三女", "家族", ymd(2060, 1, 1), 70, "生前"});           // 13 alive
     add({2, 2, "菊", Sex::female, "次郎の長女", "奉公に出る", ymd(1990, 5, 1), 30, "妙菊"});     // 14
     add({2, 2, "桜", Sex::female, "次郎の妻", "離別", ymd(1995, 3, 3), 40, ""});                 // 15 divorced
+    s->Persons[11].natal_house = 1;
+    s->Persons[11].natal_person = 10;
+    blocks(1, {1, 4}, {3, 4});
+    blocks(2, {5, 7}, {6, 7});
+    blocks(3, {9}, {9});
+  }
+
+  void blocks(int32_t h, std::vector<int32_t> starts, std::vector<int32_t> ends) {
+    s->Houses[static_cast<std::size_t>(h)].block_starts = std::move(starts);
+    s->Houses[static_cast<std::size_t>(h)].block_ends = std::move(ends);
   }
 
   void house(int32_t h, const char* surname, int32_t holder, const char* address2, const char* phone) {
@@ -81,6 +93,8 @@ class Register : public ::testing::Test {
     r.remark = sj(p.remark);
     r.death = p.death;
     r.death_age = p.death_age;
+    // Born on New Year's Day of the year the age at death gives: a copy has its original's birth.
+    r.birth = ymd(decode_date(p.death).year - p.death_age, 1, 1);
     r.kaimyou = sj(p.kaimyou);
     r.went_to = p.went_to;
   }
@@ -235,9 +249,15 @@ TEST_F(Register, AFailedWriteLeavesNothingBehind) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"taken.csv"}));
 }
 
-// On a generated sample no person is entered twice: two entered records with the same sex, birth,
-// death and given name would be one person seen from two houses or blocks.
-TEST(RegisterOfASample, NoPersonTwice) {
+// On a generated sample no person is entered twice: two entered records of the same sex, birth and
+// death that share the given name (one person seen from two houses or blocks) or the house and
+// relation (a copy renamed by a natal link of its own) would be one person. And every deceased
+// person is entered by the record of the house the person ended in: an heir by the record heading
+// the next block, a branch founder by the first generation of the new house, a spouse linked to a
+// natal record by the spouse's own record. A founder's wife who remarried is repeated in a later
+// block, where the repeat can be linked to a natal record of its own and lose its "々": she is
+// still entered once, by her first record.
+TEST(RegisterOfASample, EachPersonOnceByTheRecordOfTheirOwnPlace) {
   auto s = make_store(600'000, 5'000);
   BoxTexts boxes = boxes_with(*s, {{Box::FounderHouseCount, "40"}, {Box::StartYear, "1700"}});
   FixedClock clock(s->Today, 5);
@@ -245,15 +265,40 @@ TEST(RegisterOfASample, NoPersonTwice) {
   create_sample(*s, host, boxes, clock);
 
   const std::vector<int32_t> persons = death_register(*s, RegisterOrder::by_death);
-  std::set<std::tuple<Sex, TDateTime, TDateTime, std::string>> seen;
-  int32_t natal_matched = 0;
+  std::set<std::tuple<Sex, TDateTime, TDateTime, std::string>> by_name, by_place;
   for (const int32_t p : persons) {
     const TDateRec2& r = s->Persons[p];
     ASSERT_LE(r.death, s->Today);
-    EXPECT_TRUE(seen.emplace(r.sex, r.birth, r.death, r.name.str()).second) << "person " << p;
-    if (r.natal_person > 0) ++natal_matched;
+    EXPECT_TRUE(by_name.emplace(r.sex, r.birth, r.death, r.name.str()).second) << "person " << p;
+    EXPECT_TRUE(by_place.emplace(r.sex, r.birth, r.death, std::to_string(r.house) + r.relation.str()).second)
+        << "person " << p;
   }
-  EXPECT_GT(natal_matched, 100);
+
+  const std::set<int32_t> entered(persons.begin(), persons.end());
+  int32_t heads = 0, founders = 0, spouses = 0, repeats = 0;
+  for (int32_t i = 1; i < s->PersonCount; ++i) {
+    const TDateRec2& r = s->Persons[i];
+    if (r.death > s->Today || u(r.remark) == "離別" || u(r.name) == "々") continue;
+    const std::string relation = u(r.relation);
+    const std::vector<int32_t>& starts = s->Houses[static_cast<std::size_t>(r.home_house)].block_starts;
+    if (relation == "初代の妻" && r.natal_person > 0 && !starts.empty() && i != starts[0] + 1) {
+      ++repeats;
+      EXPECT_FALSE(entered.count(i)) << "repeat record " << i;
+      continue;
+    }
+    const bool founder = relation == "初代" && r.house != r.home_house;
+    const bool head = relation.ends_with("代目");
+    const bool spouse = r.natal_person > 0;
+    if (!founder && !head && !spouse) continue;
+    heads += head;
+    founders += founder;
+    spouses += spouse;
+    EXPECT_TRUE(entered.count(i)) << "record " << i << " " << relation;
+  }
+  EXPECT_GT(heads, 100);
+  EXPECT_GT(founders, 100);
+  EXPECT_GT(spouses, 100);
+  EXPECT_GT(repeats, 0);
 }
 
 }  // namespace

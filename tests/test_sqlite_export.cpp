@@ -20,6 +20,7 @@
 #include "generation/run.h"
 #include "line_fixture.h"
 #include "population/fields.h"
+#include "population/register.h"
 #include "population/same_person.h"
 #include "population/sqlite_export.h"
 
@@ -175,26 +176,65 @@ TEST_F(SqliteExport, LargeSampleReadsBackWhole) {
   for (int32_t i = 1; i <= persons; ++i) copies += same[static_cast<std::size_t>(i)] != i;
   EXPECT_EQ(db.rows("SELECT count(*) FROM same_person")[0][0], std::to_string(copies));
   EXPECT_EQ(db.rows("SELECT count(*) FROM same_person WHERE person >= id")[0][0], "0");
+  // life_record names the record standing for every person whose life is not its first record's.
+  const std::vector<int32_t> life = life_records(*s, same);
+  int64_t elsewhere = 0, divorce_only = 0;
+  for (int32_t i = 1; i <= persons; ++i) {
+    const int32_t l = life[static_cast<std::size_t>(i)];
+    elsewhere += same[static_cast<std::size_t>(i)] == i && l != i;
+    divorce_only += same[static_cast<std::size_t>(i)] == i && l == 0;
+  }
+  ASSERT_GT(elsewhere, divorce_only);
+  EXPECT_EQ(db.rows("SELECT count(*), count(record) FROM life_record")[0],
+            (std::vector<std::string>{std::to_string(elsewhere), std::to_string(elsewhere - divorce_only)}));
   EXPECT_TRUE(db.rows("PRAGMA foreign_key_check").empty());
   EXPECT_EQ(listing(), "large.db ");
 }
 
-// The register lists each deceased person once, in order of death, with the life of the record that
-// dies latest; a divorce is not a death, and the living are not listed.
+// The register lists each deceased person once, in order of death, by the record that stands for the
+// person: the heir 一郎 by his head record 8, the bride よね by her own record rather than the
+// natal one, the branch founder 二郎, divorced in his new house, by his record in the main house. A
+// divorce is not a death, and the living are not listed.
 TEST_F(SqliteExport, RegisterListsEachDeceasedPersonOnce) {
   auto s = make_line_store();
   s->Persons[15].death = encode_date(2030, 1, 1);  // still alive
   ASSERT_TRUE(write_sample_sqlite(*s, dir_ / "line.db").ok);
   Db db(dir_ / "line.db");
   std::vector<std::string> listed;
-  for (const auto& row : db.rows("SELECT id, name, surname, death FROM register")) {
-    listed.push_back(row[0] + " " + row[1] + " " + row[2] + " " + row[3]);
+  for (const auto& row : db.rows("SELECT id, record, name, surname, death, house FROM register")) {
+    listed.push_back(row[0] + " " + row[1] + " " + row[2] + " " + row[3] + " " + row[4] + " " + row[5]);
   }
   EXPECT_EQ(listed, (std::vector<std::string>{
-                        "2 花 山田 1830-05-05", "1 太郎 山田 1850-03-01", "6 竹 山田 1860-04-04",
-                        "10 三郎 山田 1860-08-08", "16 次郎 鈴木 1870-01-01", "17 つる 鈴木 1875-05-05",
-                        "3 一郎 山田 1885-01-01", "4 梅 山田 1890-09-09", "9 よね 山田 1899-12-01",
-                        "7 二郎 山田 1900-10-10", "13 新吉 山田 1910-03-03", "12 さく 山田 1920-01-01"}));
+                        "2 2 花 山田 1830-05-05 1", "1 1 太郎 山田 1850-03-01 1", "6 6 竹 山田 1860-04-04 1",
+                        "10 10 三郎 山田 1860-08-08 1", "16 16 次郎 鈴木 1870-01-01 3", "17 17 つる 鈴木 1875-05-05 3",
+                        "3 8 一郎 山田 1885-01-01 1", "4 4 梅 山田 1890-09-09 1", "9 9 よね 山田 1899-12-01 1",
+                        "7 7 二郎 山田 1900-10-10 2", "13 13 新吉 山田 1910-03-03 2", "12 12 さく 山田 1920-01-01 2"}));
+}
+
+// The register of the program and the database's view list the same people, by the same records,
+// in the same order.
+TEST_F(SqliteExport, RegisterViewIsTheRegister) {
+  const auto check = [&](const Store& s, const std::string& name) -> std::string {
+    const WriteResult w = write_sample_sqlite(s, dir_ / name);
+    EXPECT_TRUE(w.ok) << w.message;
+    Db db(dir_ / name);
+    const std::vector<int32_t> same = same_person_as(s);
+    std::vector<std::vector<std::string>> expected;
+    for (const int32_t p : death_register(s, RegisterOrder::by_death)) {
+      expected.push_back({std::to_string(same[static_cast<std::size_t>(p)]), std::to_string(p)});
+    }
+    EXPECT_EQ(db.rows("SELECT id, record FROM register"), expected) << name;
+    return db.rows("SELECT count(*) FROM life_record WHERE record IS NULL")[0][0];
+  };
+  check(*make_line_store(), "line.db");
+
+  auto s = make_store(300'000, 3'000);
+  BoxTexts boxes = boxes_with(*s, {{Box::FounderHouseCount, "12"}});
+  FixedClock clock(s->Today, 5);
+  RunHost host;
+  create_sample(*s, host, boxes, clock);
+  // The sample has persons known only by a divorce, whom the view must leave out.
+  EXPECT_NE(check(*s, "sample.db"), "0");
 }
 
 TEST_F(SqliteExport, FailuresLeaveNoDatabase) {

@@ -7,22 +7,10 @@
 #include "platform/sjis.h"
 #include "population/era.h"
 #include "population/fields.h"
+#include "population/same_person.h"
 
 namespace duz {
 namespace {
-
-const std::string& repeat_name() {
-  static const std::string t = sj("々");
-  return t;
-}
-const std::string& divorced_remark() {
-  static const std::string t = sj("離別");
-  return t;
-}
-const std::string& heir_remark() {
-  static const std::string t = sj("跡取り");
-  return t;
-}
 
 constexpr MemorialKind kMemorials[] = {
     {1, "一周忌"},     {2, "三回忌"},     {6, "七回忌"},     {12, "十三回忌"}, {16, "十七回忌"},
@@ -60,20 +48,14 @@ const TDateRec* house_of(const Store& s, int32_t h) {
 
 }  // namespace
 
-bool in_register(const Store& s, int32_t p) {
-  const TDateRec2& r = s.Persons[p];
-  if (!(r.death <= s.Today)) return false;
-  if (r.name.view() == repeat_name() || r.remark.view() == heir_remark()) return false;
-  // A divorced spouse's death field holds the day of the divorce: the person left, alive.
-  if (r.remark.view() == divorced_remark()) return false;
-  if (r.went_to > 0) return false;
-  return r.house == r.home_house;
-}
-
 std::vector<int32_t> death_register(const Store& s, RegisterOrder order) {
+  const std::vector<int32_t> same = same_person_as(s);
+  const std::vector<int32_t> life = life_records(s, same);
   std::vector<Key> keys;
   for (int32_t p = 1; p < s.PersonCount; ++p) {
-    if (in_register(s, p)) keys.push_back(key_of(s, p));
+    if (same[static_cast<std::size_t>(p)] != p) continue;
+    const int32_t l = life[static_cast<std::size_t>(p)];
+    if (l != 0 && s.Persons[l].death <= s.Today) keys.push_back(key_of(s, l));
   }
   sort_keys(keys, order);
   std::vector<int32_t> persons(keys.size());

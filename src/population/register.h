@@ -17,15 +17,12 @@ namespace duz {
 // 死亡順: by death date, then person index. 檀家分け: by house, then death date, then person.
 enum class RegisterOrder : std::uint8_t { by_death, by_house };
 
-// Person p is entered in the register: dead on or before Today, and the one record kept of each
-// real person. Left out are repeat records ("々"); an heir's record in the parents' block ("跡取り",
-// the same person heads the next block); a natal record matched to an incoming spouse (went_to
-// set, the spouse's record stands for the person); a branch founder's record in the main house
-// (its house moved to the branch, where the founder's own record is the first generation); and a
-// divorced spouse ("離別"), whose death field holds the day of the divorce.
-bool in_register(const Store& s, int32_t p);
-
-// The persons of the register in the given order.
+// The register: each real person (same_person_as) who died on or before Today, entered once by the
+// record that stands for the person (life_records), in the given order. So an heir is entered by
+// the record heading the next block, a spouse linked to a natal record by the spouse's record, a
+// branch founder by his record in the new house, and a person who remarried by the record before
+// the repeat ("々"); a divorced partner's record ("離別") holds the divorce, not a death, and enters
+// no one.
 std::vector<int32_t> death_register(const Store& s, RegisterOrder order);
 
 // Puts register persons into the given order.

@@ -163,18 +163,36 @@ std::vector<int32_t> same_person_as(const Store& s, int threads) {
   return out;
 }
 
+bool own_place(const TDateRec2& r) {
+  static const std::string repeat = sj("々");
+  static const std::string heir = sj("跡取り");
+  static const std::string first_generation = sj("初代");
+  // Both records of a branch founder name the new house and keep the main house as home_house;
+  // the one in the new house is its first generation.
+  const bool left_in_main_house = r.house != r.home_house && r.relation.view() != first_generation;
+  return r.name.view() != repeat && r.remark.view() != heir && r.went_to <= 0 && !left_in_main_house;
+}
+
 std::vector<int32_t> life_records(const Store& s, const std::vector<int32_t>& same, int threads) {
   static const std::string divorced = sj("離別");
   std::vector<int32_t> life(same.size(), 0);
+  // Whether record a stands for its person rather than record b.
+  const auto before = [&s](int32_t a, int32_t b) {
+    const TDateRec2& pa = s.Persons[a];
+    const TDateRec2& pb = s.Persons[b];
+    const bool own_a = own_place(pa), own_b = own_place(pb);
+    if (own_a != own_b) return own_a;
+    if (pa.death != pb.death) return pa.death > pb.death;
+    return a < b;
+  };
   // Records of one person may fall in different chunks: each person's entry is raised by
-  // compare-and-swap, the later death winning and, on a tie, the lower index.
+  // compare-and-swap to the record that comes first.
   in_chunks(1, static_cast<int32_t>(same.size()) - 1, 100'000, threads, [&](int32_t lo, int32_t hi, Pairs&) {
     for (int32_t i = lo; i <= hi; ++i) {
-      const TDateRec2& p = s.Persons[i];
-      if (p.remark.view() == divorced) continue;
+      if (s.Persons[i].remark.view() == divorced) continue;
       std::atomic_ref<int32_t> best(life[static_cast<std::size_t>(same[static_cast<std::size_t>(i)])]);
       int32_t b = best.load(std::memory_order_relaxed);
-      while (b == 0 || p.death > s.Persons[b].death || (p.death == s.Persons[b].death && i < b)) {
+      while (b == 0 || before(i, b)) {
         if (best.compare_exchange_weak(b, i, std::memory_order_relaxed)) break;
       }
     }

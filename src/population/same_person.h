@@ -20,13 +20,22 @@ namespace duz {
 // threads (0: as many as help); the result does not depend on it.
 std::vector<int32_t> same_person_as(const Store& s, int threads = 0);
 
-// For each person (indexed by its lowest record, as same_person_as gives it), the record whose
-// life dates stand for the person: of the person's records, the one that dies latest, leaving out
-// a divorced partner's record ("離別"), whose date is the divorce. A wedding can move a copy's
-// death past the original's, so the latest is the one the person's later life agrees with; ties
-// go to the lower index. 0 where the person has only divorce records, and for every index that is
-// not a person's lowest record.
+// For each person (indexed by its lowest record, as same_person_as gives it), the record that
+// stands for the person wherever people are listed: its life dates count in the register of the
+// deceased, its database view, genealogy export and statistics, and it is the record the register
+// enters. A divorced partner's record ("離別") never stands for anyone: its date is the divorce.
+// Of the others, a record of the person's own place (own_place) comes first; then the one that dies
+// latest, since a wedding can move a copy's death past the original's and the latest is the one the
+// person's later life agrees with; ties go to the lower index. 0 where the person has only divorce
+// records, and for every index that is not a person's lowest record.
 std::vector<int32_t> life_records(const Store& s, const std::vector<int32_t>& same, int threads = 0);
+
+// Record r shows its person in a place of his or her own, not as a copy or a record left behind:
+// it is not a repeat record ("々"), not an heir's record in the parents' block ("跡取り"; the copy
+// heading the next block is his own), not a natal record matched to an incoming spouse (went_to
+// set; the spouse's record is the person's own) and not a branch founder's record in the main house
+// (house moved to the branch, where the founder's first-generation record, "初代", is his own).
+bool own_place(const TDateRec2& r);
 
 // The index range [first, last] of block b (0-based) of house h: the last of an open block is the
 // last record of the house's run of records, which is PersonCount − 1 at most. Empty (first > last)

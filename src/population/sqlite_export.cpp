@@ -218,6 +218,11 @@ constexpr const char* kSamePerson =
     "CREATE TABLE same_person (id INTEGER PRIMARY KEY REFERENCES persons(id), "
     "person INTEGER NOT NULL REFERENCES persons(id))";
 
+// For every person (its first record) whose life dates are another record's, that record; NULL when
+// the person is known only as a divorced partner, whose date is the divorce.
+constexpr const char* kLifeRecord =
+    "CREATE TABLE life_record (id INTEGER PRIMARY KEY REFERENCES persons(id), record INTEGER REFERENCES persons(id))";
+
 // Persons first … last written into a database file of their own: the slow part of the work
 // (binding every field) runs in several of these at once, and the finished tables are then copied
 // into the database whole, record by record without decoding.
@@ -229,14 +234,17 @@ struct Slice {
   int error_errno = 0;
 };
 
-void write_slice(const Store& s, const std::vector<int32_t>& same, Slice& slice, std::atomic<int64_t>& done) {
+void write_slice(const Store& s, const std::vector<int32_t>& same, const std::vector<int32_t>& life, Slice& slice,
+                 std::atomic<int64_t>& done) {
   Database db(slice.file->temp_name());
   // Appending needs few pages in memory.
   db.exec(std::string(kPragmas) + "; PRAGMA cache_size=-8192; BEGIN");
   db.exec(create_table("persons", person_fields()));
   db.exec(kSamePerson);
+  db.exec(kLifeRecord);
   sqlite3_stmt* ins = db.prepare(insert_into("persons", person_fields()));
   sqlite3_stmt* same_ins = db.prepare("INSERT INTO same_person VALUES (?, ?)");
+  sqlite3_stmt* life_ins = db.prepare("INSERT INTO life_record VALUES (?, ?)");
   Utf8TextWriter utf8;
   RowWriter<TDateRec2> rows("persons", person_fields(), s, utf8);
   int64_t unreported = 0;
@@ -249,6 +257,11 @@ void write_slice(const Store& s, const std::vector<int32_t>& same, Slice& slice,
       sqlite3_bind_int(same_ins, 1, i);
       sqlite3_bind_int(same_ins, 2, first);
       db.step(same_ins);
+    } else if (const int32_t l = life[static_cast<std::size_t>(i)]; l != i) {
+      sqlite3_bind_int(life_ins, 1, i);
+      if (l != 0) sqlite3_bind_int(life_ins, 2, l);
+      else sqlite3_bind_null(life_ins, 2);
+      db.step(life_ins);
     }
     if (++unreported == 4096) {
       done += unreported;
@@ -276,6 +289,7 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
   const int32_t persons = s.PersonCount - 1;
   const int64_t total = static_cast<int64_t>(persons) + s.HouseCount;
   const std::vector<int32_t> same = same_person_as(s);
+  const std::vector<int32_t> life = life_records(s, same);
   std::atomic<int64_t> done{0};
   if (progress) progress(0, total);
 
@@ -294,8 +308,8 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
     std::atomic<int32_t> finished{0};
     std::vector<std::thread> workers;
     for (Slice& sl : slices) {
-      workers.emplace_back([&s, &same, &sl, &done, &finished] {
-        write_slice(s, same, sl, done);
+      workers.emplace_back([&s, &same, &life, &sl, &done, &finished] {
+        write_slice(s, same, life, sl, done);
         ++finished;
       });
     }
@@ -305,6 +319,7 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
     db.exec(create_table("houses", house_fields()));
     db.exec(create_table("persons", person_fields()));
     db.exec(kSamePerson);
+    db.exec(kLifeRecord);
     {
       Utf8TextWriter utf8;
       sqlite3_stmt* ins = db.prepare(insert_into("houses", house_fields()));
@@ -344,6 +359,7 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
       const std::string slice = "slice" + std::to_string(k);
       db.exec("INSERT INTO persons SELECT * FROM " + slice + ".persons");
       db.exec("INSERT INTO same_person SELECT * FROM " + slice + ".same_person");
+      db.exec("INSERT INTO life_record SELECT * FROM " + slice + ".life_record");
     }
     db.exec("COMMIT");
     for (std::size_t k = 0; k < slices.size(); ++k) db.exec("DETACH slice" + std::to_string(k));
@@ -356,18 +372,18 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
       db.exec("CREATE INDEX " + std::string(l.table) + "_" + column + " ON " + std::string(l.table) + "(" + column +
               ")" + (l.indexed == Indexed::not_null ? " WHERE " + column + " IS NOT NULL" : std::string()));
     }
-    // The deceased, one row per real person in order of death: the records that show a person
-    // again name its first record in same_person, the name is that of the first record and the life
-    // that of the record that dies latest; a divorced partner's record holds the divorce, not a
-    // death, and is left out.
+    // The deceased as the register lists them, one row per real person in order of death: id is the
+    // person's first record (a record showing the person again names it in same_person), and the
+    // record that stands for the person (life_record names it when it is not the first) gives the
+    // rest. A person without such a record is known only by a divorce and is not listed.
     const std::string today = iso_date(s.Today);
-    db.exec("CREATE VIEW register AS SELECT l.person AS id, f.name AS name, h.surname AS surname, l.sex AS sex, "
-            "l.kaimyou AS kaimyou, l.death AS death, l.death_age AS death_age, f.home_house AS house "
-            "FROM (SELECT p.*, coalesce(sp.person, p.id) AS person, ROW_NUMBER() OVER (PARTITION BY "
-            "coalesce(sp.person, p.id) ORDER BY p.death DESC, p.id) AS rank FROM persons p "
-            "LEFT JOIN same_person sp ON sp.id = p.id WHERE p.remark <> '離別') l "
-            "JOIN persons f ON f.id = l.person LEFT JOIN houses h ON h.id = f.home_house "
-            "WHERE l.rank = 1 AND l.death <= '" + today + "' ORDER BY l.death, l.person");
+    db.exec("CREATE VIEW register AS SELECT f.id AS id, l.id AS record, l.name AS name, h.surname AS surname, "
+            "l.sex AS sex, l.kaimyou AS kaimyou, l.death AS death, l.death_age AS death_age, l.house AS house "
+            "FROM persons f LEFT JOIN life_record lr ON lr.id = f.id "
+            "JOIN persons l ON l.id = CASE WHEN lr.id IS NULL THEN f.id ELSE lr.record END "
+            "LEFT JOIN houses h ON h.id = l.house "
+            "WHERE NOT EXISTS (SELECT 1 FROM same_person sp WHERE sp.id = f.id) AND l.death <= '" + today + "' "
+            "ORDER BY l.death, l.id");
     db.exec("COMMIT");
     db.close();
     if (!db.ok()) {
