@@ -210,9 +210,13 @@ class RowWriter {
   std::string scratch_;
 };
 
+// No journal and no syncing: a file is a temporary until it is complete. Large pages take fewer
+// steps to fill and to read; reading through a mapping of the file spares a copy of every page the
+// index builds read (each reads the whole table), up to the library's limit on the mapping.
 constexpr const char* kPragmas =
-    "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA page_size=8192; PRAGMA cache_size=-131072;"
-    "PRAGMA temp_store=MEMORY; PRAGMA threads=4; PRAGMA locking_mode=EXCLUSIVE; PRAGMA encoding='UTF-8'";
+    "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA page_size=65536; PRAGMA cache_size=-131072;"
+    "PRAGMA mmap_size=4294967296; PRAGMA temp_store=MEMORY; PRAGMA threads=4; PRAGMA locking_mode=EXCLUSIVE;"
+    "PRAGMA encoding='UTF-8'";
 
 constexpr const char* kSamePerson =
     "CREATE TABLE same_person (id INTEGER PRIMARY KEY REFERENCES persons(id), "
