@@ -15,7 +15,7 @@ std::string MainChartWindow::house_text(int32_t row) const { return list_.cell(0
 
 bool MainChartWindow::run_create_sample() { return createSample_(); }
 
-bool MainChartWindow::run_in_progress() const { return run_.runInProgress(); }
+bool MainChartWindow::run_in_progress() const { return busy_(); }
 
 void MainChartWindow::repaint_list() { list_.viewport()->repaint(); }
 

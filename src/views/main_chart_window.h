@@ -17,9 +17,16 @@ namespace duz::views {
 class MainChartWindow final : public duz::ChartWindow {
  public:
   // `createSample` runs the create-sample operation as its button does; false when it cannot.
+  // `busy`: the sample is being made or read elsewhere (a run, a save), so a request must not
+  // touch it.
   MainChartWindow(StringGrid& houseList, RunController& run, QStatusBar& status, QWidget& dialogParent,
-                  std::function<bool()> createSample)
-      : list_(houseList), run_(run), status_(status), parent_(dialogParent), createSample_(std::move(createSample)) {}
+                  std::function<bool()> createSample, std::function<bool()> busy)
+      : list_(houseList),
+        run_(run),
+        status_(status),
+        parent_(dialogParent),
+        createSample_(std::move(createSample)),
+        busy_(std::move(busy)) {}
 
   int32_t row_count() const override;
   int32_t current_row() const override;
@@ -39,6 +46,7 @@ class MainChartWindow final : public duz::ChartWindow {
   QStatusBar& status_;
   QWidget& parent_;
   std::function<bool()> createSample_;
+  std::function<bool()> busy_;
 };
 
 }  // namespace duz::views

@@ -88,12 +88,16 @@ TForm1::TForm1(duz::Store& store, duz::Clock& clock, StartOptions options, QWidg
                        menuBar());
   // The designed client area, below the menu bar.
   resize(1066, 663 + menuBar()->sizeHint().height());
-  // The chart program's requests may make a new sample: never while the sample is being saved.
-  chartWindow_ = std::make_unique<MainChartWindow>(*StringGrid2, *run_, *StatusBar1, *this, [this] {
-    if (!dictionariesLoaded() || run_->runInProgress() || menu_->saving()) return false;
-    run_->createSample();
-    return true;
-  });
+  // A chart request reads the sample and writes its branch counts and marks: never while a run
+  // makes it or a save reads it.
+  chartWindow_ = std::make_unique<MainChartWindow>(
+      *StringGrid2, *run_, *StatusBar1, *this,
+      [this] {
+        if (!dictionariesLoaded()) return false;
+        run_->createSample();
+        return true;
+      },
+      [this] { return run_->runInProgress() || menu_->saving(); });
   chart_ = new ChartEndpoint(store_, *chartWindow_, this, this);
   connect(sousinn_cad, &QPushButton::clicked, chart_, &ChartEndpoint::sousinn_cadClick);
   if (!chart_->claimed()) {

@@ -22,6 +22,7 @@
 #include "views/tform2.h"
 #include "views/tform_bunnke.h"
 #include "version.h"
+#include "views/chart_endpoint.h"
 #include "views/main_menu.h"
 #include "views/sample_saver.h"
 #include "views/statistics_window.h"
@@ -345,6 +346,11 @@ class TestMainWindow : public QObject {
     QTemporaryDir dir;
     QVERIFY(menu.saver().save(SampleSaver::Format::Csv, dir.path()));
     QVERIFY(menu.saving());
+    // The chart program's automatic request is refused while the worker reads the sample.
+    const int row = ui(f).StringGrid2->row();
+    QCOMPARE(f.chartLink().link().copydata_uke(1, std::string_view("jidou\0", 6)), std::optional<std::int64_t>(0));
+    QCOMPARE(ui(f).StringGrid2->row(), row);
+    QVERIFY(ui(f).StatusBar1->currentMessage().contains(QStringLiteral("作業中")));
     for (QWidget* w : {static_cast<QWidget*>(ui(f).Button6), static_cast<QWidget*>(ui(f).Button1),
                        static_cast<QWidget*>(ui(f).sousinn_cad), static_cast<QWidget*>(ui(f).bunnke_zu)}) {
       QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
