@@ -214,6 +214,12 @@ void StringGrid::notifyAll() {
   viewport()->update();
 }
 
+// The source may outlive the grid, or be destroyed among the grid's own children after its model:
+// no signal of the source may reach the grid once it is going away.
+StringGrid::~StringGrid() {
+  if (model_->source_) disconnect(model_->source_, nullptr, this, nullptr);
+}
+
 void StringGrid::beginUpdate() { ++updateDepth_; }
 
 void StringGrid::endUpdate() {
@@ -232,7 +238,6 @@ void StringGrid::setSourceModel(QAbstractTableModel* source) {
     connect(source, &QAbstractItemModel::columnsInserted, this, follow);
     connect(source, &QAbstractItemModel::columnsRemoved, this, follow);
     connect(source, &QAbstractItemModel::dataChanged, this, &StringGrid::sourceDataChanged);
-    connect(source, &QObject::destroyed, this, [this] { model_->source_ = nullptr; });
   }
   followSource();
 }

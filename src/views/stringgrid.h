@@ -11,6 +11,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QHeaderView>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -61,7 +62,8 @@ class StringGridModel final : public QAbstractTableModel {
 
   StringGrid* grid_;
   std::vector<std::vector<QString>> rows_;
-  QAbstractTableModel* source_ = nullptr;
+  // Cleared by Qt when the source goes away, whichever of the grid and the source is destroyed first.
+  QPointer<QAbstractTableModel> source_;
   TextSource textSource_;
 };
 
@@ -79,6 +81,7 @@ class StringGrid : public QTableView {
   static constexpr int kDefaultRowHeight = 24;
 
   explicit StringGrid(QWidget* parent = nullptr);
+  ~StringGrid() override;
 
   // Dimensions. Fewer rows (columns) than fixed ones lower the fixed count, as the toolkit did.
   int colCount() const { return colCount_; }

@@ -278,6 +278,43 @@ class TestStringGrid : public QObject {
     QCOMPARE(clicks.count(), 0);
   }
 
+  // Either may go first: a source destroyed among the grid's own children (after the grid's
+  // model), a source destroyed before the grid, or a grid destroyed before its source. The sanitizer
+  // build of the suite sees any access to a freed grid or model here.
+  void sourceAndGridMayBeDestroyedInAnyOrder() {
+    class Source final : public QAbstractTableModel {
+     public:
+      using QAbstractTableModel::QAbstractTableModel;
+      int rowCount(const QModelIndex& = {}) const override { return 3; }
+      int columnCount(const QModelIndex& = {}) const override { return 2; }
+      QVariant data(const QModelIndex& i, int role) const override {
+        return role == Qt::DisplayRole ? QVariant(i.row() * 10 + i.column()) : QVariant();
+      }
+    };
+    {
+      auto* g = new StringGrid;
+      g->setSourceModel(new Source(g));
+      QCOMPARE(g->cell(1, 2), QStringLiteral("21"));
+      delete g;
+    }
+    {
+      StringGrid g;
+      auto* source = new Source;
+      g.setSourceModel(source);
+      delete source;
+      QVERIFY(g.sourceModel() == nullptr);
+      QCOMPARE(g.cell(1, 2), QString());
+      QVERIFY(!g.cellData(1, 2, Qt::DisplayRole).isValid());
+    }
+    {
+      Source source;
+      auto* g = new StringGrid;
+      g->setSourceModel(&source);
+      delete g;
+      Q_EMIT source.layoutChanged();  // reaches no grid
+    }
+  }
+
   void textSourceAnswersForUnwrittenCells() {
     StringGrid g;
     g.setColCount(15);
