@@ -2,8 +2,11 @@
 # Configures (once) and builds incrementally into build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Options given (-DNAME=VALUE) are applied to an existing tree as well.
 if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+elif [ $# -gt 0 ]; then
+  cmake -S . -B build "$@" >/dev/null
 fi
 jobs=$(nproc)
 # Qt's headers make each compiler process large; keep some memory per job.
