@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <stdexcept>
@@ -193,4 +194,39 @@ TEST(Slices, EverySliceRunsOnceAndAFailureComesBackAfterAll) {
   EXPECT_EQ(ended.load(), 4);
 
   run_slices(0, [&](std::size_t) { ADD_FAILURE() << "a slice of none"; });
+}
+
+TEST(Slices, CountsAndRangesSplitTheItemsInOrder) {
+  struct CountCase {
+    std::size_t n, min_size, most, slices;
+  };
+  const CountCase counts[] = {
+      {0, 100, 4, 1},      // no items: still one slice
+      {99, 100, 4, 1},     // fewer than one slice's worth
+      {250, 100, 4, 2},    // slices of at least min_size
+      {10'000, 100, 4, 4}, // no more than most
+      {10'000, 100, 0, 1}, // most 0 counts as 1
+  };
+  for (const CountCase& c : counts)
+    EXPECT_EQ(slice_count(c.n, c.min_size, c.most), c.slices) << c.n << " / " << c.min_size << " ≤ " << c.most;
+
+  // The ranges follow each other from 0 to n in slice order, none more than one item longer than
+  // another, each on its own slice.
+  for (const auto& [n, count] : std::vector<std::pair<std::size_t, std::size_t>>{{10, 3}, {2, 4}, {1'000'003, 7}, {5, 1}}) {
+    std::vector<std::pair<std::size_t, std::size_t>> ranges(count, {~std::size_t{0}, 0});
+    std::vector<std::thread::id> ids(count);
+    run_ranges(n, count, [&](std::size_t k, std::size_t begin, std::size_t end) {
+      ranges[k] = {begin, end};
+      ids[k] = std::this_thread::get_id();
+    });
+    EXPECT_EQ(ranges.front().first, 0u) << n;
+    EXPECT_EQ(ranges.back().second, n) << n;
+    for (std::size_t k = 1; k < count; ++k) EXPECT_EQ(ranges[k].first, ranges[k - 1].second) << n << " at " << k;
+    const auto [shortest, longest] = std::minmax_element(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) {
+      return a.second - a.first < b.second - b.first;
+    });
+    EXPECT_LE((longest->second - longest->first) - (shortest->second - shortest->first), 1u) << n;
+    EXPECT_EQ(ids[0], std::this_thread::get_id());
+    EXPECT_EQ(std::set<std::thread::id>(ids.begin(), ids.end()).size(), count) << n;
+  }
 }

@@ -1,128 +1,48 @@
 // Natal-house links (実家): every person who married into a house is joined to a child who left
 // another house, and the two records become one person.
+//
+// The rules are here and in natal.cpp; the candidates are found through the index of
+// natal_index.h, and natal_pass.cpp makes the whole pass of a run on several threads.
 #pragma once
 
-#include <array>
-#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <string>
-#include <vector>
 
+#include "generation/natal_index.h"
+#include "generation/texts.h"
 #include "population/store.h"
 
 namespace duz {
 
 class RunHost;
 
-// The persons still free to be matched as natal records (away 1), per sex, in buckets of birth
-// dates, each bucket holding ascending person indices. It answers exactly what a scan of the table
-// from a start index, wrapping round to index 1, would find first, without the scan.
-//
-// The index describes the table as it was when built. It stays exact during a linking pass
-// because a match is the only thing that changes a candidate's birth, sex, away or home house,
-// and a match removes the candidate (consume) before its birth is overwritten.
-class NatalIndex {
- public:
-  // Birth-date buckets of four months: a query's window (six months either side) spans four of
-  // them. Each bucket a query visits costs it a cache miss or two, while a bucket's entries outside
-  // the window cost only a sequential scan, so a few wide buckets beat many narrow ones.
-  static constexpr double kDefaultBucketDays = 122;
+// Both marks are 8 bytes in Shift-JIS; a compare of known size stays inline in the sweep of the
+// whole table.
+template <std::size_t N>
+bool holds_mark(const SjisText<N>& text, const std::string& mark) {
+  if (mark.size() != 8) return text.view() == mark;
+  return text.len == 8 && std::memcmp(text.bytes, mark.data(), 8) == 0;
+}
 
-  // With incoming given, it also receives, in ascending order, the persons whose remark is
-  // "他家から" or whose relation is "初代の妻" as the table stands (the linking pass's callers),
-  // so that one sweep of the table serves both. The sweep runs on `threads` threads (0: one per
-  // hardware thread).
-  explicit NatalIndex(const Store& store, double bucket_days = kDefaultBucketDays,
-                      std::vector<int32_t>* incoming = nullptr, unsigned threads = 1);
+inline bool is_founder_wife(const TDateRec2& p) { return holds_mark(p.relation, words::kFounderWife); }
 
-  struct Hit {
-    int32_t person = 0;  // 0: no candidate
-    int32_t home_house = 0;
-    uint8_t sex = 0;
-    uint32_t bucket = 0;
-    uint32_t slot = 0;  // in the sex's entries
-  };
+// The persons the pass links: those whose remark is "他家から" (a spouse from another house) or whose
+// relation is "初代の妻" (a founder's wife), as the record stands.
+inline bool is_incoming(const TDateRec2& p) { return holds_mark(p.remark, words::kFromOtherHouse) || is_founder_wife(p); }
 
-  // The first candidate of the given sex outside own_house whose birth lies strictly between lo
-  // and hi, in the order from, from + 1, …, PersonCount − 1, then 1, 2, … (from ≥ 1).
-  //
-  // Any number of threads may look up while one thread consumes: a lookup then answers from a
-  // view in which some of the candidates taken meanwhile still look free, so its answer is the
-  // true one whenever taken(answer) is false afterwards.
-  Hit find(Sex sex, TDateTime lo, TDateTime hi, int32_t own_house, int32_t from) const;
+// The candidate for an incoming person of the given sex, birth date and home house: the first
+// person free in index, of that sex and of another house, born after the date six months earlier
+// and before the date six months later, in the order from, from + 1, …, then 1, 2, … (from ≥ 1).
+// Person 0 when there is none or the date is not a finite number.
+NatalIndex::Hit find_natal_candidate(const NatalIndex& index, Sex sex, TDateTime birth, int32_t home_house,
+                                     int32_t from);
 
-  // Removes the candidate found by find (one thread at a time).
-  void consume(const Hit& hit);
-  // Whether the candidate found has been removed since.
-  bool taken(const Hit& hit) const;
-  // The entry of a person who was a candidate when the index was built (of that sex and birth),
-  // as find would give it; person 0 when there is none.
-  Hit entry_of(int32_t person, Sex sex, TDateTime birth) const;
-  // Fetches what taken and consume read of the candidate into the cache.
-  void prefetch(const Hit& hit) const {
-    const SexIndex& x = sexes_[hit.sex];
-    if (hit.slot < x.entries.size()) __builtin_prefetch(&x.entries[hit.slot], 1);
-  }
-
-  std::size_t size() const;
-
-  // The surname and name holder of house h, as a link names the house (copied from the house
-  // table when built: a linking pass changes only persons). Null for a house beyond the table.
-  struct HouseName {
-    SjisText<10> surname;
-    int32_t name_holder = 0;
-  };
-  const HouseName* house(int32_t h) const {
-    return h >= 0 && static_cast<std::size_t>(h) < houses_.size() ? &houses_[static_cast<std::size_t>(h)] : nullptr;
-  }
-  // Days of birth dates per bucket; grows when the dates spread so far that buckets would
-  // outnumber candidates by far.
-  double bucket_days() const { return width_; }
-
- private:
-  // What a query reads of an entry besides its person, in one 16-byte piece.
-  struct Entry {
-    TDateTime birth = 0;
-    int32_t home_house = 0;
-    // Skip link over taken entries: the entry's own slot while it is free, else a slot further on
-    // such that every entry in between is taken too (shortened as they are followed). Taking is
-    // final, so any thread may shorten a link it has just followed.
-    std::atomic<uint32_t> next{0};
-  };
-  struct Bucket {
-    uint32_t begin = 0;
-    uint32_t size = 0;          // entries as built, taken ones included
-    uint32_t fences = 0;        // first of the bucket's fences
-    int32_t low = 0, high = 0;  // first and last person when built
-  };
-  // Entries in structure-of-arrays form, bucket by bucket, each run ascending by person, with one
-  // entry more at the end.
-  struct SexIndex {
-    int64_t first_key = 0;
-    std::vector<Bucket> buckets;  // keys first_key, first_key + 1, …
-    std::vector<int32_t> person;
-    mutable std::vector<Entry> entries;
-    // The person of every kFenceStride-th entry of each bucket: a search reads a few lines of
-    // these and then one line of entries.
-    std::vector<int32_t> fence;
-    std::vector<std::atomic<uint32_t>> live;  // per bucket, entries not yet taken
-  };
-  static constexpr uint32_t kFenceStride = 16;
-
-  // The first entry at or after slot i that is still free (or the end).
-  static uint32_t free_from(const SexIndex& x, uint32_t i);
-  // The first slot of bucket b whose person is at least from.
-  static uint32_t first_at_or_after(const SexIndex& x, const Bucket& b, int32_t from);
-
-  int64_t key_of(TDateTime t) const;
-
-  double width_;
-  // Houses 0 … house capacity, packed: a link reads two of them at random, and the house records
-  // themselves are large and spread over many pages.
-  std::vector<HouseName> houses_;
-  // By the sex byte as stored, so that every record the table can hold is indexed exactly.
-  std::array<SexIndex, 256> sexes_;
-};
+// Makes the incoming person q and the natal record c (of the given sex) one person: q takes c's
+// given name, c takes q's life dates, both take a remark that names the other's house, and the
+// 22 records after q that name q by the old name take the new one. Reads the house names from
+// index; c must have been taken from it (consume) already.
+void link_natal_pair(Store& store, const NatalIndex& index, int32_t q, int32_t c, Sex sex);
 
 // Links the incoming person Q (of the given sex and birth date, as the record holds them) to the
 // first fitting candidate from a random start. Candidates are looked up in index, which the call
@@ -132,11 +52,11 @@ void make_jikka(Store& store, NatalIndex& index, int32_t Q, Sex sex, TDateTime b
 void make_jikka(Store& store, int32_t Q, Sex sex, TDateTime birth);
 
 // The linking pass of the create-sample operation: for every person 1 … PersonCount − 1 in order
-// whose remark is "他家から" or whose relation is "初代の妻" when it is reached, make_jikka. The host,
-// when given, hears of the pass's progress between windows of persons, on the calling thread.
+// that is_incoming when it is reached, make_jikka. The host, when given, hears of the pass's
+// progress between windows of persons, on the calling thread.
 //
 // The lookups run on `threads` threads (0: one per hardware thread) ahead of the links, which are
-// made one by one in order; the result is the same for any number of threads.
+// made one by one in order; the result is the same for any number of threads (natal_pass.cpp).
 struct NatalPassCounts {
   int64_t queries = 0;  // calls of make_jikka
   int64_t linked = 0;

@@ -1,6 +1,7 @@
 // Work split into a few independent slices, run at once.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <thread>
@@ -30,6 +31,22 @@ void run_slices(std::size_t count, Work&& work) {
   for (const std::exception_ptr& e : failed) {
     if (e) std::rethrow_exception(e);
   }
+}
+
+// Threads the machine runs at once (at least 1).
+inline unsigned hardware_threads() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// Slices for n items of at least min_size items each, at most `most` (and at least 1 however few
+// the items are).
+inline std::size_t slice_count(std::size_t n, std::size_t min_size, std::size_t most) {
+  return std::clamp<std::size_t>(n / min_size, 1, std::max<std::size_t>(most, 1));
+}
+
+// Splits [0, n) into `count` consecutive ranges of nearly equal size and calls work(k, begin, end)
+// for the k-th of them as run_slices does (range 0 on the calling thread).
+template <class Work>
+void run_ranges(std::size_t n, std::size_t count, Work&& work) {
+  run_slices(count, [&](std::size_t k) { work(k, n * k / count, n * (k + 1) / count); });
 }
 
 }  // namespace duz

@@ -56,22 +56,18 @@ MemberIndex::MemberIndex(const Store& s, const std::vector<std::uint8_t>& wanted
   // (house, person) of the persons wanted, so that grouping them reads no record again. The pass
   // reads one field of every record, so it waits on memory: a large table is read in slices, one
   // thread each, whose picks are joined in slice order (the order of a single pass).
-  const int32_t persons = s.PersonCount - 1;
-  const int32_t count = std::clamp<int32_t>(persons / 16'384, 1, 4);
-  std::vector<std::vector<std::pair<int32_t, int32_t>>> slices(static_cast<std::size_t>(count));
-  auto pick = [&](int32_t k) {
-    const int32_t first = 1 + static_cast<int32_t>(static_cast<int64_t>(persons) * k / count);
-    const int32_t last = static_cast<int32_t>(static_cast<int64_t>(persons) * (k + 1) / count);
-    std::vector<std::pair<int32_t, int32_t>>& picked = slices[static_cast<std::size_t>(k)];
-    for (int32_t p = first; p <= last; ++p) {
+  const auto persons = static_cast<std::size_t>(std::max(s.PersonCount - 1, 0));
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> slices(slice_count(persons, 16'384, 4));
+  run_ranges(persons, slices.size(), [&](std::size_t k, std::size_t begin, std::size_t end) {
+    std::vector<std::pair<int32_t, int32_t>>& picked = slices[k];
+    for (auto p = static_cast<int32_t>(begin) + 1; p <= static_cast<int32_t>(end); ++p) {
       const int32_t h = s.Persons[p].house;
       if (h >= 1 && h <= s.HouseCount && static_cast<std::size_t>(h) < wanted.size() &&
           wanted[static_cast<std::size_t>(h)]) {
         picked.emplace_back(h, p);
       }
     }
-  };
-  run_slices(slices.size(), [&](std::size_t k) { pick(static_cast<int32_t>(k)); });
+  });
   std::vector<std::pair<int32_t, int32_t>> picked = std::move(slices[0]);
   for (std::size_t k = 1; k < slices.size(); ++k) picked.insert(picked.end(), slices[k].begin(), slices[k].end());
   group_by(

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <numeric>
-#include <thread>
 #include <utility>
 #include <string_view>
 
+#include "platform/parallel.h"
 #include "platform/sjis.h"
 
 namespace duz {
@@ -62,19 +62,12 @@ using Pairs = std::vector<std::pair<int32_t, int32_t>>;
 // help), each of at least min_chunk; each chunk collects its own pairs.
 template <class F>
 std::vector<Pairs> in_chunks(int32_t first, int32_t last, int32_t min_chunk, int threads, F f) {
-  const int32_t n = last - first + 1;
-  const int32_t most = threads > 0 ? threads : std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, 4);
-  const int32_t count = std::clamp(n / min_chunk, 1, most);
-  std::vector<Pairs> out(static_cast<std::size_t>(count));
-  std::vector<std::thread> running;
-  for (int32_t k = 0; k < count; ++k) {
-    const int32_t lo = first + static_cast<int32_t>(static_cast<int64_t>(n) * k / count);
-    const int32_t hi = first + static_cast<int32_t>(static_cast<int64_t>(n) * (k + 1) / count) - 1;
-    Pairs& pairs = out[static_cast<std::size_t>(k)];
-    if (count == 1) f(lo, hi, pairs);
-    else running.emplace_back([&f, lo, hi, &pairs] { f(lo, hi, pairs); });
-  }
-  for (std::thread& t : running) t.join();
+  const auto n = static_cast<std::size_t>(std::max(last - first + 1, 0));
+  const unsigned most = threads > 0 ? static_cast<unsigned>(threads) : std::min(hardware_threads(), 4u);
+  std::vector<Pairs> out(slice_count(n, static_cast<std::size_t>(min_chunk), most));
+  run_ranges(n, out.size(), [&](std::size_t k, std::size_t begin, std::size_t end) {
+    f(first + static_cast<int32_t>(begin), first + static_cast<int32_t>(end) - 1, out[k]);
+  });
   return out;
 }
 
