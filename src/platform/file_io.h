@@ -47,8 +47,8 @@ class OutputFile;
 // temporary is removed when this goes away (and by the handler of remove_temporaries_on_signals),
 // so a failed writer leaves whatever was under the final name before.
 //
-// Only for a name that target_of calls `replace`: any other is the caller's to refuse or to write
-// through.
+// A name that target_of does not call `replace` (a device, a FIFO, "-") is refused as "not a
+// regular file": a writer that needs a file of its own to build (the database) cannot write there.
 class TempFileBeside {
  public:
   explicit TempFileBeside(const std::filesystem::path& name, int part = -1);
