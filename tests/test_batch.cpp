@@ -3,8 +3,13 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -412,4 +417,128 @@ TEST_F(BatchTool, DatabaseAndGedcomFiles) {
   EXPECT_EQ(none.status, 1);
   EXPECT_NE(none.err.find("99999"), std::string::npos) << none.err;
   EXPECT_FALSE(fs::exists(dir_ / "no.ged"));
+}
+
+// "-" as FILE puts that file on standard output, alone: the summary goes to standard error. The
+// bytes are those the file would hold, and no file named "-" is made.
+TEST_F(BatchTool, FilesOnStandardOutput) {
+  const std::vector<std::string> base = {"--seed", "1", "--today", "2026-12-30", "--set", "FounderHouseCount=10"};
+  const std::vector<std::vector<std::string>> writers = {
+      {"--register"}, {"--memorial", "2026"}, {"--chart", "2"}, {"--gedcom", "5"}};
+  const fs::path was = fs::current_path();
+  fs::current_path(dir_);
+  for (const auto& w : writers) {
+    std::vector<std::string> to_file = base, to_stdout = base;
+    to_file.insert(to_file.end(), w.begin(), w.end());
+    to_stdout.insert(to_stdout.end(), w.begin(), w.end());
+    to_file.push_back((dir_ / "file").string());
+    to_stdout.push_back("-");
+    ASSERT_EQ(run(to_file).status, 0) << w[0];
+    const Result r = run(to_stdout);
+    EXPECT_EQ(r.status, 0) << w[0] << ": " << r.err;
+    EXPECT_EQ(r.out, read_all(dir_ / "file")) << w[0];
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(R"(\{"houses":[0-9]+,.*"seconds":[0-9.]+\}\n)"))) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "-")) << w[0];
+  }
+  fs::current_path(was);
+}
+
+// A device is written straight through and stays a device, a symbolic link stays a link; the
+// database, which needs a regular file, refuses anything else in one line and leaves it as it was.
+TEST_F(BatchTool, DevicesLinksAndTheDatabase) {
+  const std::vector<std::string> base = {"--seed", "1", "--today", "2026-12-30", "--set", "FounderHouseCount=4"};
+  fs::create_symlink("/dev/null", dir_ / "null");
+  fs::create_symlink("/dev/full", dir_ / "full");
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  fs::create_directories(dir_ / "db");
+  std::ofstream(dir_ / "db" / "real.db") << "old";
+  fs::create_symlink("db/real.db", dir_ / "link.db");
+
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // the line on standard error, after the tool's name; empty: none
+  } cases[] = {
+      {{"--register", (dir_ / "null").string()}, 0, ""},
+      {{"--register", (dir_ / "full").string()}, 1, "cannot write " + (dir_ / "full").string() + ": No space left on device"},
+      {{"--sqlite", "-"}, 1, "cannot write standard output: not a regular file"},
+      {{"--sqlite", (dir_ / "null").string()}, 1, "cannot write " + (dir_ / "null").string() + ": not a regular file"},
+      {{"--sqlite", (dir_ / "fifo").string()}, 1, "cannot write " + (dir_ / "fifo").string() + ": not a regular file"},
+      {{"--sqlite", (dir_ / "link.db").string()}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = run(args);
+    EXPECT_EQ(r.status, c.status) << c.args[1] << ": " << r.err;
+    EXPECT_EQ(r.err, c.err.empty() ? "" : "duzavuru-batch: " + c.err + "\n") << c.args[1];
+  }
+  EXPECT_TRUE(fs::is_symlink(dir_ / "null"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "full"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir_ / "fifo")));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.db"));
+  EXPECT_EQ(read_all(dir_ / "db" / "real.db").substr(0, 16), std::string("SQLite format 3\0", 16));
+  std::string in_db;
+  for (const auto& e : fs::directory_iterator(dir_ / "db")) in_db += e.path().filename().string() + " ";
+  EXPECT_EQ(in_db, "real.db ");
+}
+
+// SIGTERM or SIGINT while files are being written: the temporaries are removed, one line says so,
+// and the status is 128 + the signal. (A FIFO as houses.csv holds the CSV writer, with persons.csv
+// complete under its temporary name, until the signal comes.)
+TEST_F(BatchTool, StoppedBySignalLeavesNoTemporary) {
+  fs::create_directories(dir_ / "o");
+  ASSERT_EQ(mkfifo((dir_ / "o" / "houses.csv").c_str(), 0600), 0);
+  fs::create_directories(dir_ / "d");
+  const struct {
+    int signal;
+    std::vector<std::string> args;
+    fs::path folder;
+    std::string temporary;  // the start of a temporary's name, to wait for
+    std::string left;       // the folder's names afterwards
+  } cases[] = {
+      {SIGTERM, {"--set", "FounderHouseCount=10", "--out", (dir_ / "o").string()}, dir_ / "o", ".persons.csv.", "houses.csv "},
+      {SIGINT, {"--set", "FounderHouseCount=40", "--set", "StartYear=1600", "--sqlite", (dir_ / "d" / "x.db").string()},
+       dir_ / "d", ".x.db.", ""},
+  };
+  for (const auto& c : cases) {
+    const fs::path err = dir_ / "stderr";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // As a shell starts a command in the foreground: both signals at their defaults.
+      std::signal(SIGTERM, SIG_DFL);
+      std::signal(SIGINT, SIG_DFL);
+      const int out = open("/dev/null", O_WRONLY), e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, STDOUT_FILENO);
+      dup2(e, STDERR_FILENO);
+      std::vector<std::string> args = {std::string(DUZ_BIN_DIR) + "/duzavuru-batch", "--seed", "1", "--today",
+                                        "2026-12-30"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    bool seen = false, ended = false;
+    int status = 0;
+    while (!seen && !ended) {
+      for (const auto& e : fs::directory_iterator(c.folder)) seen = seen || e.path().filename().string().starts_with(c.temporary);
+      ended = waitpid(child, &status, WNOHANG) == child;
+      if (!seen && !ended) usleep(1000);
+    }
+    ASSERT_TRUE(seen) << c.temporary << ": the tool ended before a temporary was seen";
+    kill(child, c.signal);
+    if (!ended) waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << strsignal(c.signal);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+    EXPECT_EQ(read_all(err), std::string("duzavuru-batch: stopped by ") + (c.signal == SIGTERM ? "SIGTERM" : "SIGINT") +
+                                 ", temporary files removed\n");
+    std::string left;
+    for (const auto& e : fs::directory_iterator(c.folder)) left += e.path().filename().string() + " ";
+    EXPECT_EQ(left, c.left) << strsignal(c.signal);
+  }
 }

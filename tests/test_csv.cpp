@@ -2,6 +2,8 @@
 // a pair that is either written whole or leaves what was there.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
+#include <set>
 #include <string>
 
 #include "platform/sjis.h"
@@ -31,10 +35,12 @@ std::string read_all(const fs::path& p) {
 
 void write_file(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
-// Names of the files in dir, to see that no temporary is left.
+// Names of the files in dir in order, to see that no temporary is left.
 std::string listing(const fs::path& dir) {
+  std::set<std::string> sorted;
+  for (const auto& e : fs::directory_iterator(dir)) sorted.insert(e.path().filename().string());
   std::string names;
-  for (const auto& e : fs::directory_iterator(dir)) names += e.path().filename().string() + " ";
+  for (const std::string& n : sorted) names += n + " ";
   return names;
 }
 
@@ -109,7 +115,8 @@ TEST_F(CsvWriter, HeadersAndRecords) {
             "index,surname,postal_code,phone,address2,occupation,district,category,remark,name_holder,main_house,"
             "branch_count,intellect,wealth,strength,block_starts,block_ends,branch_depth,chart_mark\r\n"
             "1,山田,123-4567,03-123-4567,本町,4,2,2-1,大本家,1,5,3,21,22,23,\"1,5,\",\"4,\",6,1\r\n");
-  EXPECT_EQ(listing(dir_).size(), std::string("persons.csv houses.csv ").size()) << listing(dir_);
+  // The pair's lock file stays, for the next writer of the folder.
+  EXPECT_EQ(listing(dir_), ".duzavuru.lock houses.csv persons.csv ");
 }
 
 TEST_F(CsvWriter, QuotingAndTextsThatDoNotConvert) {
@@ -205,6 +212,79 @@ TEST_F(CsvWriter, FailedWriteKeepsThePreviousPair) {
   ASSERT_TRUE(write_sample_csv(*s_, dir_).ok);
   EXPECT_EQ(fs::file_size(dir_ / "persons.csv"), persons_size);
   EXPECT_NE(read_all(dir_ / "houses.csv"), "old houses");
+}
+
+// A pair whose second file cannot take the new one (here a folder holds its name) is not written
+// at all: the first keeps its old bytes and no temporary is left.
+TEST_F(CsvWriter, PairThatCannotBePlacedWholeKeepsTheOldOne) {
+  write_file(dir_ / "persons.csv", "old persons");
+  fs::create_directories(dir_ / "houses.csv");
+  write_file(dir_ / "houses.csv" / "inside", "x");
+  const WriteResult r = write_sample_csv(*s_, dir_);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, "cannot write " + (dir_ / "houses.csv").string() + ": Is a directory");
+  EXPECT_EQ(read_all(dir_ / "persons.csv"), "old persons");
+  EXPECT_EQ(read_all(dir_ / "houses.csv" / "inside"), "x");
+  EXPECT_EQ(listing(dir_), "houses.csv persons.csv ");
+}
+
+// Files of the pair that are symbolic links: the files they name are replaced (or made), the links
+// stay, and the bytes are those of a plain folder.
+TEST_F(CsvWriter, SymbolicLinksOfThePairAreFollowed) {
+  ASSERT_TRUE(write_sample_csv(*s_, dir_ / "plain").ok);
+  fs::create_directories(dir_ / "elsewhere");
+  fs::create_directories(dir_ / "out");
+  write_file(dir_ / "elsewhere" / "p.csv", "old persons");
+  fs::create_symlink("../elsewhere/p.csv", dir_ / "out" / "persons.csv");
+  fs::create_symlink(dir_ / "elsewhere" / "h.csv", dir_ / "out" / "houses.csv");  // not made yet
+  const WriteResult r = write_sample_csv(*s_, dir_ / "out");
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "out" / "persons.csv"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "out" / "houses.csv"));
+  EXPECT_EQ(read_all(dir_ / "elsewhere" / "p.csv"), read_all(dir_ / "plain" / "persons.csv"));
+  EXPECT_EQ(read_all(dir_ / "elsewhere" / "h.csv"), read_all(dir_ / "plain" / "houses.csv"));
+  EXPECT_EQ(listing(dir_ / "elsewhere"), "h.csv p.csv ");
+  EXPECT_EQ(listing(dir_ / "out"), ".duzavuru.lock houses.csv persons.csv ");
+}
+
+// Writers of the same folder place their pairs one at a time: while another holds the folder's
+// lock, a complete pair waits and the old pair stays as it is.
+TEST_F(CsvWriter, PairWaitsForTheFolderLock) {
+  write_file(dir_ / "persons.csv", "old persons");
+  write_file(dir_ / "houses.csv", "old houses");
+  const int lock = open((dir_ / ".duzavuru.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(lock);  // the lock belongs to the parent's open file, which this descriptor would share
+    _exit(write_sample_csv(*s_, dir_).ok ? 0 : 1);
+  }
+
+  // The child's request shows in the system's table of locks as one that waits ("->").
+  bool waiting = false, ended = false;
+  int status = 0;
+  while (!waiting && !ended) {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+      std::istringstream fields(line);
+      std::string number, arrow, kind, advisory, mode, pid;
+      fields >> number >> arrow >> kind >> advisory >> mode >> pid;
+      waiting = waiting || (arrow == "->" && kind == "FLOCK" && pid == std::to_string(child));
+    }
+    ended = waitpid(child, &status, WNOHANG) == child;
+    if (!waiting && !ended) usleep(1000);
+  }
+  EXPECT_TRUE(waiting) << "the writer did not wait for the lock";
+  EXPECT_EQ(read_all(dir_ / "persons.csv"), "old persons");
+  EXPECT_EQ(read_all(dir_ / "houses.csv"), "old houses");
+  close(lock);
+  if (!ended) waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_all(dir_ / "persons.csv").rfind("index,", 0), 0u);
+  EXPECT_EQ(read_all(dir_ / "houses.csv").rfind("index,", 0), 0u);
 }
 
 // Each record kind's table lists every field once, in the order the files write them.

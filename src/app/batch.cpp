@@ -22,6 +22,7 @@
 #include "chartlink/chart_text.h"
 #include "generation/run.h"
 #include "platform/clock.h"
+#include "platform/file_io.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
 #include "population/csv.h"
@@ -249,6 +250,13 @@ int run(const Options& o) {
                               ",\"surviving\":" + std::to_string(outcome.surviving) +
                               ",\"capacity_full\":" + (outcome.capacity_full ? "true" : "false") +
                               ",\"seconds\":" + secs + "}";
+  // A file written to standard output ("-") keeps it to itself: the summary goes to standard error.
+  const auto on_stdout = [](const auto& file) { return file && file->second == "-"; };
+  if ((o.register_file && *o.register_file == "-") || on_stdout(o.memorial) || on_stdout(o.chart) ||
+      on_stdout(o.gedcom)) {
+    std::cerr << summary << "\n";
+    return 0;
+  }
   if (!put_line(summary)) return kFailed;
   return 0;
 }
@@ -265,5 +273,6 @@ int main(int argc, char** argv) {
   }
   if (o.help) return put_line(kUsage) ? 0 : kFailed;
   if (o.version) return put_line(std::string("duzavuru-batch ") + kVersion) ? 0 : kFailed;
+  remove_temporaries_on_signals("duzavuru-batch");
   return run(o);
 }

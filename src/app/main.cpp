@@ -5,11 +5,13 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/file_io.h"
 #include "population/store.h"
 #include "views/tform1.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  duz::remove_temporaries_on_signals("duzavuru");
   auto store = std::make_unique<duz::Store>();
   duz::SystemClock clock;
   duz::views::AppWindows windows = duz::views::create_windows(*store, clock);

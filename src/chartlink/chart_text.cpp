@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "generation/branches.h"
-#include "population/csv.h"
+#include "platform/file_io.h"
 #include "platform/parallel.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"

@@ -1,16 +1,11 @@
 #include "population/csv.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "platform/sjis.h"
 #include "population/fields.h"
 
 namespace duz {
@@ -92,26 +87,15 @@ class Utf8Texts {
   std::vector<Entry> pairs_ = std::vector<Entry>(65536);
 };
 
-std::string reason(int err) { return std::strerror(err); }
-
-// A CSV file written through one large buffer to a temporary file beside its final name.
+// A CSV file written through one large buffer as an OutputFile.
 class CsvFile {
  public:
-  CsvFile(const fs::path& dir, const char* name, Utf8Texts& texts) : texts_(texts), temp_(dir / name) {
-    if (temp_.ok()) {
-      fd_ = ::open(temp_.temp_name().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-      if (fd_ < 0) temp_.fail(errno);
-    }
-    buf_.reserve(kFlushAt + 4096);
-  }
-  ~CsvFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  CsvFile(const fs::path& file, Utf8Texts& texts) : texts_(texts), out_(file) { buf_.reserve(kFlushAt + 4096); }
   CsvFile(const CsvFile&) = delete;
   CsvFile& operator=(const CsvFile&) = delete;
 
-  bool ok() const { return temp_.ok(); }
-  const std::string& error() const { return temp_.error(); }
+  bool ok() const { return out_.ok(); }
+  const std::string& error() const { return out_.error(); }
 
   void header(std::string_view names) {
     buf_ += names;
@@ -147,15 +131,13 @@ class CsvFile {
     if (buf_.size() >= kFlushAt) flush();
   }
 
-  // Writes what is left; the temporary stays under its own name.
+  // Writes what is left; a temporary stays under its own name.
   void finish() {
     flush();
-    if (fd_ >= 0 && ::close(fd_) != 0) temp_.fail(errno);
-    fd_ = -1;
+    out_.finish();
   }
 
-  // Puts the finished file in place of its final name.
-  void put_in_place() { temp_.put_in_place(); }
+  OutputFile& file() { return out_; }
 
  private:
   static constexpr std::size_t kFlushAt = 1 << 20;
@@ -204,22 +186,12 @@ class CsvFile {
     first_ = false;
   }
   void flush() {
-    std::string_view rest = buf_;
-    while (ok() && !rest.empty()) {
-      const ssize_t n = ::write(fd_, rest.data(), rest.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        temp_.fail(errno);
-      } else {
-        rest.remove_prefix(static_cast<std::size_t>(n));
-      }
-    }
+    out_.write(buf_);
     buf_.clear();
   }
 
   Utf8Texts& texts_;
-  TempFileBeside temp_;
-  int fd_ = -1;
+  OutputFile out_;
   std::string buf_;
   std::string field_;
   std::string scratch_;
@@ -248,14 +220,14 @@ WriteResult write_sample_csv(const Store& s, const fs::path& dir) {
 
   // Each file's temporary is removed by its destructor unless it was put in place.
   Utf8Texts texts;
-  CsvFile persons(dir, "persons.csv", texts);
+  CsvFile persons(dir / "persons.csv", texts);
   if (persons.ok()) {
     persons.header(persons_csv_header());
     for (int32_t i = 1; i <= s.PersonCount - 1 && persons.ok(); ++i) persons.record(i, person_fields(), s.Persons[i]);
     persons.finish();
   }
   if (!persons.ok()) return {false, persons.error()};
-  CsvFile houses(dir, "houses.csv", texts);
+  CsvFile houses(dir / "houses.csv", texts);
   if (houses.ok()) {
     houses.header(houses_csv_header());
     for (int32_t h = 1; h <= s.HouseCount && houses.ok(); ++h)
@@ -264,23 +236,16 @@ WriteResult write_sample_csv(const Store& s, const fs::path& dir) {
   }
   if (!houses.ok()) return {false, houses.error()};
   // Only now, with both complete, does either replace what was there.
-  persons.put_in_place();
-  if (!persons.ok()) return {false, persons.error()};
-  houses.put_in_place();
-  if (!houses.ok()) return {false, houses.error()};
-  return {};
+  return put_in_place_together(persons.file(), houses.file(), dir);
 }
 
 struct CsvWriter::Impl {
-  Impl(const fs::path& dir, const std::string& name) : file(dir, name.c_str(), texts) {}
+  explicit Impl(const fs::path& name) : file(name, texts) {}
   Utf8Texts texts;
   CsvFile file;
 };
 
-CsvWriter::CsvWriter(const fs::path& file) {
-  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  impl_ = std::make_unique<Impl>(dir, file.filename().string());
-}
+CsvWriter::CsvWriter(const fs::path& file) : impl_(std::make_unique<Impl>(file)) {}
 CsvWriter::~CsvWriter() = default;
 
 void CsvWriter::header(std::string_view names, bool byte_order_mark) {
@@ -308,9 +273,7 @@ bool CsvWriter::ok() const { return impl_->file.ok(); }
 
 WriteResult CsvWriter::commit() {
   impl_->file.finish();
-  impl_->file.put_in_place();
-  if (!impl_->file.ok()) return {false, impl_->file.error()};
-  return {};
+  return impl_->file.file().commit();
 }
 
 struct Utf8TextWriter::Tables : Utf8Texts {};
@@ -318,61 +281,5 @@ struct Utf8TextWriter::Tables : Utf8Texts {};
 Utf8TextWriter::Utf8TextWriter() : tables_(std::make_unique<Tables>()) {}
 Utf8TextWriter::~Utf8TextWriter() = default;
 void Utf8TextWriter::append(std::string& out, std::string_view sjis) { tables_->append(out, sjis); }
-
-TempFileBeside::TempFileBeside(const fs::path& final_name)
-    : final_(final_name), temp_(final_name.parent_path() / ("." + final_name.filename().string() + ".XXXXXX")) {
-  std::string tmpl = temp_.string();
-  const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) {
-    fail(errno);
-    temp_.clear();
-    return;
-  }
-  temp_ = tmpl;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  ::close(fd);
-}
-
-TempFileBeside::~TempFileBeside() {
-  if (!renamed_ && !temp_.empty()) ::unlink(temp_.c_str());
-}
-
-void TempFileBeside::fail(int err) {
-  if (error_.empty()) error_ = "cannot write " + shown(final_.string()) + ": " + reason(err);
-}
-
-void TempFileBeside::put_in_place() {
-  if (!ok()) return;
-  if (::rename(temp_.c_str(), final_.c_str()) != 0) {
-    fail(errno);
-    return;
-  }
-  renamed_ = true;
-}
-
-WriteResult write_whole_file(const fs::path& file, std::string_view bytes) {
-  TempFileBeside temp(file);
-  if (!temp.ok()) return {false, temp.error()};
-  const int fd = ::open(temp.temp_name().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) {
-    temp.fail(errno);
-    return {false, temp.error()};
-  }
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      temp.fail(errno);
-      break;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (::close(fd) != 0) temp.fail(errno);
-  temp.put_in_place();
-  if (!temp.ok()) return {false, temp.error()};
-  return {};
-}
 
 }  // namespace duz

@@ -9,20 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_io.h"
 #include "population/fields.h"
 #include "population/store.h"
 
 namespace duz {
 
-struct WriteResult {
-  bool ok = true;
-  std::string message;  // what went wrong, naming the file and the system's reason (UTF-8)
-};
-
 // Writes persons 1 … PersonCount − 1 and houses 1 … HouseCount into folder dir, creating it when
-// missing. Both files are written under temporary names in dir and renamed into place only when
-// both are complete, so a failure leaves the files that were there before untouched and no
-// temporary behind.
+// missing. Both files are written under temporary names and put in place together only when both
+// are complete (put_in_place_together), so a failure leaves the files that were there before
+// untouched and no temporary behind.
 WriteResult write_sample_csv(const Store& s, const std::filesystem::path& dir);
 
 // The header rows, for readers of the files.
@@ -30,9 +26,10 @@ std::string persons_csv_header();
 std::string houses_csv_header();
 
 // One file of rows of the caller's own columns, written as the sample's files are: UTF-8, RFC 4180
-// quoting, CR LF after every row, dates as YYYY-MM-DD, under a temporary name beside `file` until
-// commit() renames it into place. A writer destroyed before commit() removes its temporary, so a
-// failure leaves whatever `file` was before and nothing else.
+// quoting, CR LF after every row, dates as YYYY-MM-DD, as an OutputFile: under a temporary name
+// beside `file` until commit() renames it into place (or straight to a device, or to standard
+// output for "-"). A writer destroyed before commit() removes its temporary, so a failure leaves
+// whatever `file` was before and nothing else.
 class CsvWriter {
  public:
   explicit CsvWriter(const std::filesystem::path& file);
@@ -70,36 +67,5 @@ class Utf8TextWriter {
   struct Tables;
   std::unique_ptr<Tables> tables_;
 };
-
-// A file made under a unique temporary name beside its final name, with the permissions of any
-// other new file. Unless put_in_place succeeds, the temporary is removed when this goes away, so a
-// failed writer leaves whatever was under the final name before.
-class TempFileBeside {
- public:
-  explicit TempFileBeside(const std::filesystem::path& final_name);
-  ~TempFileBeside();
-  TempFileBeside(const TempFileBeside&) = delete;
-  TempFileBeside& operator=(const TempFileBeside&) = delete;
-
-  bool ok() const { return error_.empty(); }
-  // What went wrong, naming the final file and the system's reason (UTF-8).
-  const std::string& error() const { return error_; }
-  const std::filesystem::path& temp_name() const { return temp_; }
-  // Renames the temporary to the final name. No fsync: a write the system refuses (a full disk)
-  // shows in write or close, and waiting for the disk would add seconds to a full sample for
-  // protection against a crash of the whole machine only.
-  void put_in_place();
-  // Records a failure of the writer (errno err) in the same form as this class's own.
-  void fail(int err);
-
- private:
-  std::filesystem::path final_;
-  std::filesystem::path temp_;
-  bool renamed_ = false;
-  std::string error_;
-};
-
-// Writes `bytes` as `file` through a temporary beside it, renamed into place when complete.
-WriteResult write_whole_file(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace duz

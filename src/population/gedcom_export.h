@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "population/csv.h"
+#include "platform/file_io.h"
 #include "population/store.h"
 
 namespace duz {

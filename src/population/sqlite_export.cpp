@@ -305,7 +305,7 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
     Slice& sl = slices[static_cast<std::size_t>(k)];
     sl.first = 1 + static_cast<int32_t>(static_cast<int64_t>(persons) * k / count);
     sl.last = static_cast<int32_t>(static_cast<int64_t>(persons) * (k + 1) / count);
-    sl.file = std::make_unique<TempFileBeside>(fs::path(file).concat(".part" + std::to_string(k)));
+    sl.file = std::make_unique<TempFileBeside>(file, k);
     if (!sl.file->ok()) return {false, sl.file->error()};
   }
   {

@@ -1,0 +1,244 @@
+// Files written under the names users give: symbolic links followed, devices, FIFOs and sockets
+// written straight through, "-" as standard output, temporaries named after their owner and
+// removed once it is gone, and a pair of files placed in one step.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "platform/file_io.h"
+
+namespace fs = std::filesystem;
+using namespace duz;
+
+namespace {
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+// Names in dir in order, to see what is left.
+std::string listing(const fs::path& dir) {
+  std::set<std::string> sorted;
+  for (const auto& e : fs::directory_iterator(dir)) sorted.insert(e.path().filename().string());
+  std::string names;
+  for (const std::string& n : sorted) names += n + " ";
+  return names;
+}
+
+// A pid that no process has: a child that has ended and been waited for.
+pid_t ended_pid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+class FileIo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/duz-fileio-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path dir_;
+};
+
+// A symbolic link is followed to the file it names, which is replaced (or made) beside itself;
+// the link stays a link, and no temporary is left in either folder.
+TEST_F(FileIo, SymbolicLinksAreFollowed) {
+  fs::create_directories(dir_ / "real");
+  fs::create_directories(dir_ / "links");
+  write_file(dir_ / "real" / "a.txt", "old");
+  const struct {
+    const char* name;     // in links/
+    fs::path link_to;     // what the link says
+    const char* written;  // the file in real/ that receives the bytes
+  } cases[] = {
+      {"relative", "../real/a.txt", "a.txt"},
+      {"absolute", dir_ / "real" / "a.txt", "a.txt"},
+      {"chain", "relative", "a.txt"},          // a link to a link
+      {"dangling_chain", "dangling", "new.txt"},   // a link to a link to a file not yet made
+      {"dangling", "../real/new.txt", "new.txt"},  // the same file, made by now
+  };
+  for (const auto& c : cases) fs::create_symlink(c.link_to, dir_ / "links" / c.name);
+  for (const auto& c : cases) {
+    const std::string bytes = std::string("by ") + c.name;
+    const WriteResult r = write_whole_file(dir_ / "links" / c.name, bytes);
+    ASSERT_TRUE(r.ok) << c.name << ": " << r.message;
+    EXPECT_TRUE(fs::is_symlink(dir_ / "links" / c.name)) << c.name;
+    EXPECT_EQ(fs::read_symlink(dir_ / "links" / c.name), c.link_to) << c.name;
+    EXPECT_EQ(read_all(dir_ / "real" / c.written), bytes) << c.name;
+  }
+  EXPECT_EQ(listing(dir_ / "real"), "a.txt new.txt ");
+  EXPECT_EQ(listing(dir_ / "links"), "absolute chain dangling dangling_chain relative ");
+}
+
+// A file that is not a regular one is written straight through and stays what it is; what the
+// system refuses is still a failure naming the file as given.
+TEST_F(FileIo, OtherFilesAreWrittenThrough) {
+  fs::create_symlink("/dev/null", dir_ / "null");
+  fs::create_symlink("/dev/full", dir_ / "full");
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  // The test holds the FIFO open for reading and writing, so that the writer's open does not wait
+  // and the bytes stay in the pipe to be read back.
+  const int fifo = open((dir_ / "fifo").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sock_path = (dir_ / "sock").string();
+  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+  sock_path.copy(addr.sun_path, sock_path.size());
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+
+  EXPECT_TRUE(write_whole_file(dir_ / "null", "to nowhere").ok);
+
+  const WriteResult full = write_whole_file(dir_ / "full", "too much");
+  EXPECT_FALSE(full.ok);
+  EXPECT_EQ(full.message, "cannot write " + (dir_ / "full").string() + ": No space left on device");
+
+  const WriteResult piped = write_whole_file(dir_ / "fifo", "through the pipe");
+  EXPECT_TRUE(piped.ok) << piped.message;
+  char buf[64] = {};
+  const ssize_t n = read(fifo, buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0), "through the pipe");
+  close(fifo);
+
+  // A socket cannot be opened as a file: refused, and left as it is.
+  const WriteResult socket_file = write_whole_file(dir_ / "sock", "x");
+  EXPECT_FALSE(socket_file.ok);
+  EXPECT_NE(socket_file.message.find((dir_ / "sock").string()), std::string::npos) << socket_file.message;
+  close(sock);
+
+  EXPECT_TRUE(fs::is_symlink(dir_ / "null"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "full"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir_ / "fifo")));
+  EXPECT_TRUE(fs::is_socket(fs::symlink_status(dir_ / "sock")));
+  EXPECT_EQ(listing(dir_), "fifo full null sock ");
+}
+
+// "-" is standard output, not a file of that name.
+TEST_F(FileIo, DashIsStandardOutput) {
+  const fs::path out = dir_ / "captured";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+    if (chdir(dir_.c_str()) != 0) _exit(3);
+    _exit(write_whole_file("-", "to standard output\n").ok ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_all(out), "to standard output\n");
+  EXPECT_EQ(listing(dir_), "captured ");
+}
+
+// A temporary is named after its file and its owner's pid; making one removes the temporaries of
+// the same file (and of its parts) whose owner has ended, and nothing else.
+TEST_F(FileIo, TemporariesOfEndedProcessesAreRemoved) {
+  const std::string dead = std::to_string(ended_pid()), live = std::to_string(getpid());
+  const struct {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {".x.db." + dead + ".a1B2c3.tmp", true},
+      {".x.db.part3." + dead + ".a1B2c3.tmp", true},
+      {".x.db." + live + ".a1B2c3.tmp", false},        // a live owner
+      {".x.db.part0." + live + ".a1B2c3.tmp", false},
+      {".y.db." + dead + ".a1B2c3.tmp", false},        // another file's
+      {".x.db.old." + dead + ".a1B2c3.tmp", false},    // not of this naming
+      {".x.db." + dead + ".a1B2c3", false},
+      {"x.db." + dead + ".a1B2c3.tmp", false},
+      {".x.db.pid.a1B2c3.tmp", false},
+      {"x.db", false},
+  };
+  for (const auto& c : cases) write_file(dir_ / c.name, "t");
+
+  std::string temp_name;
+  {
+    TempFileBeside temp(dir_ / "x.db");
+    ASSERT_TRUE(temp.ok()) << temp.error();
+    temp_name = temp.temp_name().filename().string();
+    EXPECT_TRUE(std::regex_match(temp_name, std::regex("\\.x\\.db\\." + live + "\\.[A-Za-z0-9]{6}\\.tmp"))) << temp_name;
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(dir_ / c.name), !c.removed) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / temp_name));  // not placed: removed with its owner
+}
+
+// The parts a file is assembled from (the database's slices) are named so that the sweep above
+// finds them.
+TEST_F(FileIo, PartsAreNamedAfterTheirFile) {
+  TempFileBeside part(dir_ / "x.db", 2);
+  ASSERT_TRUE(part.ok()) << part.error();
+  const std::string name = part.temp_name().filename().string();
+  EXPECT_TRUE(std::regex_match(name, std::regex("\\.x\\.db\\.part2\\." + std::to_string(getpid()) + "\\.[A-Za-z0-9]{6}\\.tmp")))
+      << name;
+}
+
+// When the second file of a pair cannot be put in place, the first is brought back: the old pair
+// stays (or, where there was none, no file), and no temporary is left. Without a failure the new
+// pair replaces the old one.
+TEST_F(FileIo, PairFailingAtTheSecondStepKeepsTheOldPair) {
+  for (const bool old : {true, false}) {
+    const fs::path d = dir_ / (old ? "old" : "none");
+    fs::create_directories(d);
+    if (old) {
+      write_file(d / "a", "old a");
+      write_file(d / "b", "old b");
+    }
+    {
+      OutputFile a(d / "a"), b(d / "b");
+      a.write("new a");
+      b.write("new b");
+      // b's temporary goes away before it is placed, so that its rename fails after a's succeeded.
+      for (const auto& e : fs::directory_iterator(d)) {
+        const std::string n = e.path().filename().string();
+        if (n.starts_with(".b.") && n.ends_with(".tmp")) fs::remove(e.path());
+      }
+      const WriteResult r = put_in_place_together(a, b, d);
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.message, "cannot write " + (d / "b").string() + ": No such file or directory");
+      EXPECT_EQ(fs::exists(d / "a"), old);
+      if (old) {
+        EXPECT_EQ(read_all(d / "a"), "old a");
+        EXPECT_EQ(read_all(d / "b"), "old b");
+      }
+    }
+    EXPECT_EQ(listing(d), old ? ".duzavuru.lock a b " : ".duzavuru.lock ");
+
+    {
+      OutputFile a(d / "a"), b(d / "b");
+      a.write("new a");
+      b.write("new b");
+      const WriteResult r = put_in_place_together(a, b, d);
+      EXPECT_TRUE(r.ok) << r.message;
+    }
+    EXPECT_EQ(read_all(d / "a"), "new a");
+    EXPECT_EQ(read_all(d / "b"), "new b");
+    EXPECT_EQ(listing(d), ".duzavuru.lock a b ");
+  }
+}
+
+}  // namespace
