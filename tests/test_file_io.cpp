@@ -136,23 +136,34 @@ TEST_F(FileIo, OtherFilesAreWrittenThrough) {
 }
 
 // "-" is standard output, not a file of that name.
+// "-" and the system's names of the standard output descriptor write to that descriptor, after
+// what it has written and before what it writes next, even when it is a regular file that a rename
+// would otherwise replace.
 TEST_F(FileIo, DashIsStandardOutput) {
-  const fs::path out = dir_ / "captured";
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, STDOUT_FILENO);
-    close(fd);
-    if (chdir(dir_.c_str()) != 0) _exit(3);
-    _exit(write_whole_file("-", "to standard output\n").ok ? 0 : 1);
+  fs::create_symlink("/dev/stdout", dir_ / "out-link");
+  for (const std::string& name : {std::string("-"), std::string("/dev/stdout"), std::string("/dev/fd/1"),
+                                 std::string("/proc/self/fd/1"), (dir_ / "out-link").string()}) {
+    const fs::path out = dir_ / "captured";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(fd, STDOUT_FILENO);
+      close(fd);
+      if (chdir(dir_.c_str()) != 0) _exit(3);
+      if (write(STDOUT_FILENO, "before\n", 7) != 7) _exit(4);
+      const bool ok = write_whole_file(name, "to standard output\n").ok;
+      if (write(STDOUT_FILENO, "after\n", 6) != 6) _exit(4);
+      _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << name;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << name;
+    EXPECT_EQ(read_all(out), "before\nto standard output\nafter\n") << name;
+    EXPECT_EQ(listing(dir_), "captured out-link ") << name;
+    EXPECT_EQ(target_of(name).kind, Target::Kind::standard_output) << name;
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(read_all(out), "to standard output\n");
-  EXPECT_EQ(listing(dir_), "captured ");
 }
 
 // A temporary is named after its file and its owner's pid; making one removes the temporaries of

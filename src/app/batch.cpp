@@ -250,9 +250,11 @@ int run(const Options& o) {
                               ",\"surviving\":" + std::to_string(outcome.surviving) +
                               ",\"capacity_full\":" + (outcome.capacity_full ? "true" : "false") +
                               ",\"seconds\":" + secs + "}";
-  // A file written to standard output ("-") keeps it to itself: the summary goes to standard error.
-  const auto on_stdout = [](const auto& file) { return file && file->second == "-"; };
-  if ((o.register_file && *o.register_file == "-") || on_stdout(o.memorial) || on_stdout(o.chart) ||
+  // A file written to standard output ("-", /dev/stdout) keeps it to itself: the summary goes to
+  // standard error.
+  const auto is_stdout = [](const fs::path& file) { return target_of(file).kind == Target::Kind::standard_output; };
+  const auto on_stdout = [&](const auto& file) { return file && is_stdout(file->second); };
+  if ((o.register_file && is_stdout(*o.register_file)) || on_stdout(o.memorial) || on_stdout(o.chart) ||
       on_stdout(o.gedcom)) {
     std::cerr << summary << "\n";
     return 0;

@@ -165,11 +165,34 @@ class FolderLock {
   int error_ = 0;
 };
 
+// Whether name is one of the system's names of this process's standard output (/dev/stdout,
+// /dev/fd/1, /proc/self/fd/1, followed through any links to them). Such a name stands for the open
+// descriptor, not for the file behind it: renaming over that file would leave the descriptor on the
+// old one, and writing a second description of it from its start would overwrite what the
+// descriptor writes.
+bool names_standard_output(const fs::path& name) {
+  static const fs::path kNames[] = {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1",
+                                    fs::path("/proc") / std::to_string(::getpid()) / "fd" / "1"};
+  constexpr int kMaxLinks = 40;
+  std::error_code ec;
+  fs::path p = fs::absolute(name, ec).lexically_normal();
+  for (int links = 0; !ec && links <= kMaxLinks; ++links) {
+    for (const fs::path& n : kNames) {
+      if (p == n) return true;
+    }
+    struct stat ls {};
+    if (::lstat(p.c_str(), &ls) != 0 || !S_ISLNK(ls.st_mode)) return false;
+    const fs::path to = fs::read_symlink(p, ec);
+    p = (to.is_absolute() ? to : p.parent_path() / to).lexically_normal();
+  }
+  return false;
+}
+
 }  // namespace
 
 Target target_of(const fs::path& name) {
   Target t;
-  if (name == "-") {
+  if (name == "-" || names_standard_output(name)) {
     t.kind = Target::Kind::standard_output;
     return t;
   }
