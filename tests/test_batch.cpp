@@ -363,6 +363,7 @@ TEST_F(BatchTool, OffendingValuesAreShownCutAndEscaped) {
 TEST_F(BatchTool, ClosedStandardOutputPipe) {
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
+  close(pipe_fds[0]);  // no one reads: the tool's write meets a pipe without a reader
   const fs::path err = dir_ / "stderr";
   const std::string tool = std::string(DUZ_BIN_DIR) + "/duzavuru-batch";
   const pid_t child = fork();
@@ -371,14 +372,12 @@ TEST_F(BatchTool, ClosedStandardOutputPipe) {
     // The default disposition, whatever the test runner left: an ignored SIGPIPE is inherited.
     std::signal(SIGPIPE, SIG_DFL);
     dup2(pipe_fds[1], STDOUT_FILENO);
-    close(pipe_fds[0]);
     close(pipe_fds[1]);
     if (!std::freopen(err.c_str(), "w", stderr)) _exit(120);
     execl(tool.c_str(), tool.c_str(), "--seed", "1", "--today", "2026-12-30", "--set", "FounderHouseCount=2",
           static_cast<char*>(nullptr));
     _exit(121);
   }
-  close(pipe_fds[0]);  // no one reads: the tool's write meets a pipe without a reader
   close(pipe_fds[1]);
   int raw = 0;
   ASSERT_EQ(waitpid(child, &raw, 0), child);
