@@ -1,6 +1,7 @@
 // The dictionary loader on any bytes in the place of one file of an otherwise sound set: the first
 // byte picks the file, the rest is its content. Whatever the bytes, the loader either refuses them
-// with a message naming the file or fills the tables within their capacities.
+// with a message naming the file or fills the tables within their capacities; the era table it
+// fills then gives every year the program writes an era year without overflow.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +12,10 @@
 #include <string_view>
 
 #include "platform/sjis.h"
+#include "platform/tdatetime.h"
 #include "population/dictionaries.h"
+#include "population/era.h"
+#include "population/limits.h"
 
 namespace {
 
@@ -35,6 +39,15 @@ const std::array<std::string, duz::kDictFiles + 1>& sound_files() {
   return files;
 }
 
+// The era of year y, as the register, the memorial window and the chart text ask for it.
+void check_era_of(const duz::Dictionaries& dict, int32_t y) {
+  if (y < 1 || y > duz::kLastYear) return;
+  const duz::EraYear e = duz::era_of_year(dict, y);
+  // Found: counted from a first year of at least 0 (an empty slot); else from year 0.
+  if (e.found ? e.year < 1 || e.year > y + 1 : e.year != y + 1) std::abort();
+  if (duz::wareki_date(dict, duz::encode_date(y, 12, 31)).empty()) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -51,7 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     r = duz::load_dictionary_file(*dict, d, content, file);
     if (!r.ok && (d != target || r.file != file)) std::abort();  // only the fuzzed file can fail
   }
-  if (r.ok) r = duz::finish_loading(*dict, dir / "era.csv");
+  const std::filesystem::path era_file = dir / (std::string(duz::dict_relative_name(duz::dict_file::kEras)) + ".csv");
+  if (r.ok) {
+    r = duz::finish_loading(*dict, era_file);
+    if (!r.ok && (target != duz::dict_file::kEras || r.file != era_file)) std::abort();
+  }
   if (!r.ok) {
     if (r.message.empty()) std::abort();
     for (char c : r.message)
@@ -67,5 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (n < 1 || n > caps[static_cast<std::size_t>(d)]) std::abort();  // every file holds an entry
   }
   if (dict->SurnameAvailable != dict->DictCount[1]) std::abort();
+  for (std::size_t k = 1; k <= duz::kEraSlots; ++k) {
+    if (dict->EraStartYears[k] < 0 || dict->EraStartYears[k] > duz::kLastYear) std::abort();
+  }
+  check_era_of(*dict, 1);
+  check_era_of(*dict, duz::kLastYear);
+  for (std::size_t k = 1; k <= static_cast<std::size_t>(duz::kEraSearched); ++k) {
+    for (int32_t d : {-1, 0, 1}) check_era_of(*dict, dict->EraStartYears[k] + d);
+  }
   return 0;
 }

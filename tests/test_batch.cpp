@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -211,10 +211,48 @@ TEST_F(BatchTool, SettingsGoThroughTheBoxRule) {
       run({"--seed", "3", "--today", "2026-12-30", "--set", "FounderHouseCount=many", "--out", (dir_ / "m").string()});
   ASSERT_EQ(bad_text.status, 0) << bad_text.err;
   EXPECT_EQ(founding_houses(dir_ / "m"), 10u);  // the fallback
-  const Result three = run({"--seed", "3", "--today", "2026-12-30", "--set", "FounderHouseCount=5", "--set",
-                            "FounderHouseCount=3", "--out", (dir_ / "t").string()});
+  const Result three = run({"--seed", "3", "--today", "2026-12-30", "--set", "FounderHouseCount=3", "--set",
+                            "StartYear=1800", "--out", (dir_ / "t").string()});
   ASSERT_EQ(three.status, 0) << three.err;
-  EXPECT_EQ(founding_houses(dir_ / "t"), 3u);  // the last one typed counts
+  EXPECT_EQ(founding_houses(dir_ / "t"), 3u);
+}
+
+// An option given twice is a mistake in the script that gives it, and so is one setting given
+// twice: the tool does not guess which was meant.
+TEST_F(BatchTool, RepeatedOptionsAreBadOptions) {
+  const std::string d = dir_.string();
+  duz::test::TempDict dict;
+  const std::string folder = dict.write().string();
+  const struct Case {
+    std::vector<std::string> args;
+    const char* named;  // the option or setting the message names
+  } cases[] = {
+      {{"--seed", "1", "--seed", "2"}, "--seed"},
+      {{"--seed", "1", "--seed", "1"}, "--seed"},
+      {{"--today", "2026-12-30", "--seed", "1", "--today", "2026-12-31"}, "--today"},
+      {{"--dict", folder, "--dict", folder}, "--dict"},
+      {{"--out", d + "/a", "--out", d + "/b"}, "--out"},
+      {{"--chart", "1", d + "/c1", "--chart", "2", d + "/c2"}, "--chart"},
+      {{"--register", d + "/r1", "--register", d + "/r2"}, "--register"},
+      {{"--memorial", "2026", d + "/m1", "--memorial", "2027", d + "/m2"}, "--memorial"},
+      {{"--sqlite", d + "/s1", "--sqlite", d + "/s2"}, "--sqlite"},
+      {{"--gedcom", "1", d + "/g1", "--gedcom", "1", d + "/g2"}, "--gedcom"},
+      {{"--help", "--help"}, "--help"},
+      {{"-h", "--help"}, "--help"},
+      {{"--version", "--version"}, "--version"},
+      {{"--set", "FounderHouseCount=5", "--set", "FounderHouseCount=3"}, "FounderHouseCount"},
+      {{"--set", "StartYear=1800", "--set", "FounderHouseCount=3", "--set", "StartYear=1800"}, "StartYear"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " … " + c.args.back());
+    const Result r = run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2) << "only stdout and stderr";
 }
 
 // Texts cut in the middle of a double-byte character reach the files with U+FFFD; a text with a
@@ -272,15 +310,86 @@ TEST_F(BatchTool, SummaryThatCannotBeWritten) {
   }
 }
 
-// An offending value is echoed as a short cut, its control characters escaped.
+// An offending value is echoed as a short cut and a file's name is echoed whole as long as it can
+// name a file, each with its control characters escaped: in the messages about bad options and in
+// those about files that cannot be written.
 TEST_F(BatchTool, OffendingValuesAreShownCutAndEscaped) {
-  const Result long_seed = run({"--seed", std::string(100'000, '1') + "x"});
-  EXPECT_EQ(long_seed.status, 2);
-  EXPECT_LT(long_seed.err.size(), 200u);
-  const Result escape = run({"--set", "\x1B[2JFounderHouseCount=3"});
-  EXPECT_EQ(escape.status, 2);
-  EXPECT_EQ(escape.err.find('\x1B'), std::string::npos) << escape.err;
-  EXPECT_NE(escape.err.find("\\x1B[2J"), std::string::npos) << escape.err;
+  const std::string d = dir_.string();
+  const std::string huge(100'000, 'p');  // a path's last part far beyond any file name allowed
+  // A path beyond PATH_MAX as a message shows it: the part of it that could name a file, and the cut.
+  const auto cut_path = [](const std::string& ascii_prefix) {
+    return ascii_prefix + std::string(duz::kShownPathChars - ascii_prefix.size(), 'p') + "…";
+  };
+  const std::string real = d + "/missing/" + std::string(200, 'q') + "/r.csv";  // long, but a name a file can have
+  const std::vector<std::string> run_args = {"--seed", "1", "--today", "2026-12-30", "--set", "FounderHouseCount=2"};
+  const auto with_run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), run_args.begin(), run_args.end());
+    return args;
+  };
+  const std::size_t value_message = 200, path_message = duz::kShownPathChars + 200;
+  const struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string says;  // a piece of the message
+    std::size_t longest;  // bytes of the message at most
+  } cases[] = {
+      {{"--seed", std::string(100'000, '1') + "x"}, 2, "1111…", value_message},
+      {{"--set", "\x1B[2JFounderHouseCount=3"}, 2, "\\x1B[2J", value_message},
+      {{"--memorial", "20\n26", "m.csv"}, 2, "not a year: 20\\x0A26", value_message},
+      {{"--memorial", "\x1B]0;title\x07" + std::string(100'000, '9'), "m.csv"}, 2, "\\x1B]0;title\\x07999", value_message},
+      {{"--dict", d + "/" + huge}, 2, "--dict: not a folder: " + cut_path(d + "/"), path_message},
+      {{"--dict", d + "/no\nsuch"}, 2, "/no\\x0Asuch", value_message},
+      {with_run({"--out", d + "/" + huge}), 1, "cannot create folder " + cut_path(d + "/"), path_message},
+      {with_run({"--register", d + "/no/" + huge}), 1, "cannot write " + cut_path(d + "/no/"), path_message},
+      {with_run({"--register", d + "/no\n/r.csv"}), 1, "/no\\x0A/r.csv", value_message},
+      {with_run({"--register", real}), 1, "cannot write " + real + ": ", path_message},
+      {with_run({"--memorial", "2026", d + "/" + huge}), 1, "cannot write " + cut_path(d + "/"), path_message},
+      {with_run({"--sqlite", d + "/" + huge}), 1, "cannot write " + cut_path(d + "/"), path_message},
+      {with_run({"--chart", "1", d + "/" + huge}), 1, "--chart: cannot write " + cut_path(d + "/"), path_message},
+      {with_run({"--gedcom", "1", d + "/" + huge}), 1, "cannot write " + cut_path(d + "/"), path_message},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(duz::shown(c.args.back(), 60));
+    const Result r = run(c.args);
+    const std::string start = r.err.substr(0, 300);
+    EXPECT_EQ(r.status, c.status) << start;
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_LE(r.err.size(), c.longest) << start;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << start;
+    EXPECT_EQ(r.err.find_first_of("\x1B\x07"), std::string::npos) << start;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << start;
+  }
+}
+
+// A reader that has gone before the summary is written: a write error said in one line, status 1,
+// not an end by SIGPIPE.
+TEST_F(BatchTool, ClosedStandardOutputPipe) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  close(pipe_fds[0]);  // no one reads: the tool's write meets a pipe without a reader
+  const fs::path err = dir_ / "stderr";
+  const std::string tool = std::string(DUZ_BIN_DIR) + "/duzavuru-batch";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The default disposition, whatever the test runner left: an ignored SIGPIPE is inherited.
+    std::signal(SIGPIPE, SIG_DFL);
+    dup2(pipe_fds[1], STDOUT_FILENO);
+    close(pipe_fds[1]);
+    if (!std::freopen(err.c_str(), "w", stderr)) _exit(120);
+    execl(tool.c_str(), tool.c_str(), "--seed", "1", "--today", "2026-12-30", "--set", "FounderHouseCount=2",
+          static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  close(pipe_fds[1]);
+  int raw = 0;
+  ASSERT_EQ(waitpid(child, &raw, 0), child);
+  ASSERT_FALSE(WIFSIGNALED(raw)) << "ended by signal " << WTERMSIG(raw);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  const std::string said = read_all(err);
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+  EXPECT_NE(said.find("cannot write to standard output: Broken pipe"), std::string::npos) << said;
 }
 
 // Years stay within four digits: start years beyond the bound fall back to the default, and the

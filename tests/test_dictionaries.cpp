@@ -11,6 +11,8 @@
 
 #include "dict_fixture.h"
 #include "population/dictionaries.h"
+#include "population/era.h"
+#include "population/limits.h"
 
 using namespace duz;
 using duz::test::TempDict;
@@ -155,6 +157,46 @@ TEST(LoadData, Failures) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.file.filename().string(), "年号TB.csv");
     EXPECT_EQ(r.line, 2);
+  }
+}
+
+// An era begins in a year the program writes, 1 … 9999: a year beyond them is refused with the era
+// file and its line named; the bounds themselves are taken and give the era years of the register.
+TEST(LoadData, EraYearsLieWithinTheYearsWritten) {
+  const struct Case {
+    const char* year;
+    bool taken;
+  } cases[] = {
+      {"-2147483648", false}, {"2147483647", false}, {"0", false}, {"-1", false}, {"-645", false},
+      {"10000", false},       {"1", true},           {"9999", true}, {"+0645", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.year);
+    TempDict t;
+    // Entry 68 is the latest era searched; the entries before it are all sound.
+    t.lines(19).assign(67, "1,明治,1868");
+    t.lines(19).push_back(std::string("68,令和,") + c.year);
+    LoadResult r;
+    auto d = load(t, &r);
+    if (c.taken) {
+      ASSERT_TRUE(r.ok) << r.message;
+      const int32_t first = d->EraStartYears[68];
+      EXPECT_EQ(first, std::stoi(c.year));
+      const EraYear e = era_of_year(*d, kLastYear);
+      EXPECT_TRUE(e.found);
+      EXPECT_EQ(u(e.name), "令和");
+      EXPECT_EQ(e.year, kLastYear - first + 1);
+      EXPECT_EQ(era_of_year(*d, first).year, 1);
+      continue;
+    }
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.file, t.dir() / "俗名" / "年号TB.csv");
+    EXPECT_EQ(r.line, 68);
+    EXPECT_NE(r.message.find("年号TB.csv"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("68 行目"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find(std::string(c.year) + " は 1 から 9999 までの西暦年ではありません"), std::string::npos)
+        << r.message;
+    EXPECT_EQ(d->SurnameAvailable, 0);  // the steps after the era lines did not run
   }
 }
 

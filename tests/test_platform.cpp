@@ -63,6 +63,11 @@ TEST(Sjis, ShownTexts) {
   EXPECT_EQ(shown("佐藤一郎", 2), "佐藤…");
   EXPECT_EQ(shown("佐藤", 2), "佐藤");
   EXPECT_EQ(shown(std::string(1'000'000, '7'), 24), std::string(24, '7') + "…");
+  // Without a bound of its own, a text is a file's name: shown whole as long as it can name a file.
+  const std::string longest = "/" + std::string(kShownPathChars - 1, 'p');
+  EXPECT_EQ(shown(longest), longest);
+  EXPECT_EQ(shown(longest + "p"), longest + "…");
+  EXPECT_EQ(shown("/" + std::string(100'000, 'p')), longest + "…");
 }
 
 TEST(Dates, EpochAndCalendar) {

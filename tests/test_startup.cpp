@@ -40,3 +40,14 @@ TEST(StartUp, TakesTheFirstPlaceThatHoldsTheDictionaries) {
   EXPECT_NE(none.message.find(empty.string()), std::string::npos) << none.message;
   EXPECT_NE(none.message.find((empty / "also").string()), std::string::npos) << none.message;
 }
+
+// The places looked in are shown as every outside text is: escaped and cut.
+TEST(StartUp, PlacesLookedInAreShownEscapedAndCut) {
+  FixedClock clock(encode_date(2026, 12, 30), 3);
+  auto s = std::make_unique<Store>(100, 10);
+  const LoadResult r = start_up(*s, {"/nonexistent/a\x1B[2J\nb", "/nonexistent/" + std::string(100'000, 'x')}, clock);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message.find_first_of("\n\x1B"), std::string::npos) << r.message;
+  EXPECT_NE(r.message.find("/nonexistent/a\\x1B[2J\\x0Ab"), std::string::npos) << r.message;
+  EXPECT_LT(r.message.size(), kShownPathChars + 300);
+}

@@ -6,6 +6,7 @@
 //                  [--gedcom HOUSE FILE]
 
 #include <cerrno>
+#include <csignal>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,8 +46,6 @@ namespace {
 
 constexpr int kBadOption = 2;
 constexpr int kFailed = 1;
-// An offending option value is echoed as at most this many characters.
-constexpr std::size_t kShownChars = 40;
 
 constexpr const char* kUsage =
     "usage: duzavuru-batch [--seed N] [--today YYYY-MM-DD] [--dict DIR] [--set NAME=TEXT]... [--out DIR] "
@@ -84,8 +84,12 @@ Options parse_options(int argc, char** argv) {
     if (i + 1 >= argc) throw BadOption{std::string(opt) + " needs a value"};
     return argv[++i];
   };
+  // Every option but --set is given at most once: a script that says one twice has a mistake in it.
+  std::set<std::string_view> given;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
+    if (a != "--set" && !given.insert(a == "-h" ? "--help" : a).second)
+      throw BadOption{"repeated option: " + shown(a, kShownChars)};
     if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--version") {
@@ -99,7 +103,7 @@ Options parse_options(int argc, char** argv) {
       o.today = parse_iso_date(v);
       if (!o.today) throw BadOption{"--today: not a date YYYY-MM-DD: " + shown(v, kShownChars)};
       if (year_of(*o.today) > kLastTodayYear)
-        throw BadOption{"--today: later than the year " + std::to_string(kLastTodayYear) + ": " + v};
+        throw BadOption{"--today: later than the year " + std::to_string(kLastTodayYear) + ": " + shown(v, kShownChars)};
     } else if (a == "--dict") {
       o.dict = fs::path(value(i, a));
       std::error_code ec;
@@ -110,6 +114,8 @@ Options parse_options(int argc, char** argv) {
       if (eq == std::string::npos) throw BadOption{"--set: expected NAME=TEXT: " + shown(v, kShownChars)};
       const std::optional<Box> box = box_by_setting(std::string_view(v).substr(0, eq));
       if (!box) throw BadOption{"--set: unknown setting: " + shown(v.substr(0, eq), kShownChars)};
+      for (const auto& set : o.sets)
+        if (set.first == *box) throw BadOption{"--set: setting given twice: " + shown(v.substr(0, eq), kShownChars)};
       o.sets.emplace_back(*box, v.substr(eq + 1));
     } else if (a == "--out") {
       o.out = fs::path(value(i, a));
@@ -130,7 +136,7 @@ Options parse_options(int argc, char** argv) {
       const std::string year = value(i, a);
       const std::string file = value(i, a);
       const std::optional<uint64_t> y = parse_u64(year);
-      if (!y || *y < 1 || *y > 9999) throw BadOption{"--memorial: not a year: " + year};
+      if (!y || *y < 1 || *y > 9999) throw BadOption{"--memorial: not a year: " + shown(year, kShownChars)};
       if (file.empty()) throw BadOption{"--memorial: empty file name"};
       o.memorial.emplace(static_cast<int32_t>(*y), fs::path(file));
     } else if (a == "--sqlite") {
@@ -266,6 +272,9 @@ int run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed standard output (a reader that has gone) is a write error said on standard error,
+  // not a silent end by signal.
+  std::signal(SIGPIPE, SIG_IGN);
   Options o;
   try {
     o = parse_options(argc, argv);

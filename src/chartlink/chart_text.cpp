@@ -21,6 +21,7 @@
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
 #include "platform/zenkaku.h"
+#include "population/era.h"
 #include "population/house_index.h"
 
 namespace duz {
@@ -198,19 +199,10 @@ void ChartWriter::write_kojinn(TextOut& out, int32_t q) const {
   if (p.death > s_.Today) out.put(w_.alive);
   out.crlf();
   const Ymd d = decode_date(p.death);
-  // The first of eras 68 … 1 that had begun by the year of death; a slot the era file left empty
-  // begins in year 0.
-  int32_t era_year = d.year + 1;
-  std::string_view era = w_.unknown;
-  for (std::size_t k = 68; k >= 1; --k) {
-    if (s_.dict.EraStartYears[k] <= d.year) {
-      era = s_.dict.EraNames[k];
-      era_year = d.year - s_.dict.EraStartYears[k] + 1;
-      break;
-    }
-  }
-  out.line(era);
-  out.number_line(p.went_to > 0 ? -int64_t{era_year} : era_year);
+  // A slot the era file left empty begins in year 0.
+  const EraYear era = era_of_year(s_.dict, d.year);
+  out.line(era.found ? era.name : w_.unknown);
+  out.number_line(p.went_to > 0 ? -int64_t{era.year} : era.year);
   out.number_line(p.natal_house > 0 ? -int64_t{d.month} : d.month);
   out.number_line(d.day);
   out.number_line(p.death_age);

@@ -60,10 +60,17 @@ SjisCheck check_sjis(std::string_view bytes, bool allow_line_ends = false);
 // wrong encoding, most likely.
 bool looks_like_utf8(std::string_view bytes);
 
+// Characters of an outside value (an option's argument, a field of a file) a message shows at most.
+inline constexpr std::size_t kShownChars = 40;
+// Characters of a file's name a message shows at most: every name the system can open (Linux's
+// PATH_MAX, 4 096 bytes with the closing NUL) is shown whole, for the message to say which file it
+// means; a longer one names no file and is cut.
+inline constexpr std::size_t kShownPathChars = 4096 - 1;
+
 // A UTF-8 text made safe to show on a terminal or in a message: control characters (and bytes
-// that are not UTF-8) written as \xNN; with max_chars, cut to that many characters, "…" marking
-// the cut.
-std::string shown(std::string_view utf8_text, std::size_t max_chars = SIZE_MAX);
+// that are not UTF-8) written as \xNN, cut to max_chars characters, "…" marking the cut. Without
+// max_chars the text is taken for a file's name.
+std::string shown(std::string_view utf8_text, std::size_t max_chars = kShownPathChars);
 
 // Bytes of text s, cut to n bytes (the field rule, for intermediate texts).
 inline std::string_view cut_view(std::string_view s, std::size_t n) { return s.substr(0, std::min(n, s.size())); }

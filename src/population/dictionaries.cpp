@@ -272,6 +272,12 @@ LoadResult finish_loading(Dictionaries& dict, const std::filesystem::path& era_f
     toridasi(s, 3, year_text);
     const std::optional<int32_t> year = parse_int(year_text);
     if (!year) return not_integer(era_file, static_cast<int>(k), year_text);
+    // An era begins in a year the program can write: the era year of any written date then stays
+    // a small number, and the first year is counted back from it without overflow.
+    if (*year < 1 || *year > kLastYear) {
+      return line_failure(era_file, static_cast<int>(k),
+                          std::to_string(*year) + " は 1 から " + std::to_string(kLastYear) + " までの西暦年ではありません。");
+    }
     dict.EraStartYears[k] = *year;
     slot = name;
   }

@@ -68,8 +68,9 @@ struct LoadResult {
 // Reads the twenty files from folder dir (which holds "俗名" and "戒名"), in their order, then builds
 // the kanji numerals and ordinals and sets SurnameAvailable. Stops at the first file that fails:
 // one that cannot be read, is not a regular file of at most kMaxDictFileBytes, holds a line that is
-// not Shift-JIS or holds a control character, holds no entry, or holds a weight or year that is
-// not a decimal integer; the tables then hold what was read. Lines beyond a table's capacity are
+// not Shift-JIS or holds a control character, holds no entry, holds a weight or year that is
+// not a decimal integer, or begins an era outside the years 1 … kLastYear; the tables then hold
+// what was read. Lines beyond a table's capacity are
 // ignored and not counted.
 LoadResult load_data(Dictionaries& dict, const std::filesystem::path& dir);
 

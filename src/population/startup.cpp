@@ -30,7 +30,7 @@ LoadResult start_up(Store& s, const std::vector<std::filesystem::path>& places, 
   LoadResult missing;
   missing.ok = false;
   missing.message = "辞書のフォルダ「俗名」「戒名」が見つかりません。探した場所:";
-  for (const std::filesystem::path& place : places) missing.message += " " + place.string();
+  for (const std::filesystem::path& place : places) missing.message += " " + shown(place.string());
   if (!places.empty()) missing.file = places.front();
   return missing;
 }
