@@ -11,10 +11,10 @@
 #include "bench_store.h"
 #include "generation/run.h"
 #include "generation/statistics.h"
-#include "population/csv.h"
+#include "export/csv.h"
 #include "population/same_person.h"
 #include "population/settings.h"
-#include "population/sqlite_export.h"
+#include "export/sqlite_export.h"
 
 using namespace duz;
 namespace fs = std::filesystem;

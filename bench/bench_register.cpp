@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "bench_store.h"
+#include "export/register_csv.h"
 #include "generation/run.h"
 #include "platform/clock.h"
-#include "population/register.h"
+#include "population/death_register.h"
 #include "population/store.h"
 
 using namespace duz;

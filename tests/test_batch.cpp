@@ -22,7 +22,7 @@
 
 #include "chartlink/chart_text.h"
 #include "dict_fixture.h"
-#include "population/csv.h"
+#include "export/csv.h"
 #include "gen_fixture.h"
 #include "generation/run.h"
 

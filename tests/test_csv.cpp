@@ -19,7 +19,7 @@
 
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
-#include "population/csv.h"
+#include "export/csv.h"
 #include "population/fields.h"
 #include "population/store.h"
 

@@ -14,7 +14,7 @@
 #include "gen_fixture.h"
 #include "generation/run.h"
 #include "line_fixture.h"
-#include "population/gedcom_export.h"
+#include "export/gedcom_export.h"
 #include "population/same_person.h"
 
 namespace fs = std::filesystem;

@@ -8,10 +8,11 @@
 #include <set>
 #include <tuple>
 
+#include "export/register_csv.h"
 #include "gen_fixture.h"
 #include "generation/run.h"
+#include "population/death_register.h"
 #include "population/era.h"
-#include "population/register.h"
 
 namespace fs = std::filesystem;
 using namespace duz;

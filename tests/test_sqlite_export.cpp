@@ -20,9 +20,9 @@
 #include "generation/run.h"
 #include "line_fixture.h"
 #include "population/fields.h"
-#include "population/register.h"
+#include "population/death_register.h"
 #include "population/same_person.h"
-#include "population/sqlite_export.h"
+#include "export/sqlite_export.h"
 
 namespace fs = std::filesystem;
 using namespace duz;

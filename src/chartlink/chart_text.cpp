@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "generation/branches.h"
-#include "platform/file_io.h"
 #include "platform/parallel.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
@@ -526,16 +525,5 @@ ChartText ChartWriter::send_bunnke() {
 }  // namespace
 
 ChartText build_chart_text(Store& s, int32_t export_house) { return ChartWriter(s, export_house).send_bunnke(); }
-
-std::optional<std::string> write_chart_file(Store& s, int32_t export_house, const std::filesystem::path& file) {
-  const ChartText text = build_chart_text(s, export_house);
-  if (text.status == ChartText::Status::no_such_house) {
-    return "house " + std::to_string(export_house) + " is not in the sample (houses 1 … " +
-           std::to_string(s.HouseCount) + ")";
-  }
-  const WriteResult written = write_whole_file(file, text.document);
-  if (!written.ok) return written.message;
-  return std::nullopt;
-}
 
 }  // namespace duz

@@ -5,8 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <optional>
 #include <string>
 
 #include "population/store.h"
@@ -34,10 +32,5 @@ struct ChartText {
 // Resets chart_mark of every house in use, sets it and branch_depth on the houses written, and
 // counts the branch houses of the root when they are uncounted.
 ChartText build_chart_text(Store& s, int32_t export_house);
-
-// Writes the chart text of house `export_house` to `file`, whatever its size, through a temporary
-// file beside it that is renamed into place. An error text (UTF-8) when the house is not in use
-// or the file cannot be written.
-std::optional<std::string> write_chart_file(Store& s, int32_t export_house, const std::filesystem::path& file);
 
 }  // namespace duz

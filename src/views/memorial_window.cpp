@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "export/register_csv.h"
 #include "platform/sjis.h"
 #include "population/era.h"
 #include "views/fonts.h"

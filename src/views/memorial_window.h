@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "population/register.h"
+#include "population/death_register.h"
 #include "population/store.h"
 #include "views/register_model.h"
 

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "export/register_csv.h"
 #include "generation/texts.h"
 #include "platform/sjis.h"
 #include "population/era.h"

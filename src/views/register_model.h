@@ -12,8 +12,8 @@
 #include <functional>
 #include <vector>
 
-#include "population/csv.h"
-#include "population/register.h"
+#include "export/csv.h"
+#include "population/death_register.h"
 #include "population/store.h"
 
 namespace duz::views {

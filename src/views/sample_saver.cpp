@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "population/gedcom_export.h"
-#include "population/sqlite_export.h"
+#include "export/gedcom_export.h"
+#include "export/sqlite_export.h"
 
 namespace duz::views {
 namespace {

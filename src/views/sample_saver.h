@@ -19,7 +19,7 @@
 #include <functional>
 #include <memory>
 
-#include "population/csv.h"
+#include "export/csv.h"
 #include "population/store.h"
 
 namespace duz::views {

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 
+#include "export/register_csv.h"
 #include "generation/run.h"
 #include "generation/texts.h"
 #include "platform/clock.h"
@@ -22,7 +23,7 @@
 #include "platform/tdatetime.h"
 #include "population/dictionaries.h"
 #include "population/era.h"
-#include "population/register.h"
+#include "population/death_register.h"
 #include "population/store.h"
 #include "views/memorial_window.h"
 #include "views/register_model.h"

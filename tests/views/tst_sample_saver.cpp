@@ -15,8 +15,8 @@
 
 #include "generation/run.h"
 #include "platform/clock.h"
-#include "population/csv.h"
-#include "population/gedcom_export.h"
+#include "export/csv.h"
+#include "export/gedcom_export.h"
 #include "population/settings.h"
 #include "population/startup.h"
 #include "population/store.h"

@@ -11,7 +11,7 @@
 #include "platform/clock.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
-#include "population/register.h"
+#include "population/death_register.h"
 #include "population/store.h"
 #include "views/tform1.h"
 #include "views/memorial_window.h"

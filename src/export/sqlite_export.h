@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "population/csv.h"
+#include "export/csv.h"
 #include "population/store.h"
 
 namespace duz {

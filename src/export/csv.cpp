@@ -1,10 +1,11 @@
-#include "population/csv.h"
+#include "export/csv.h"
 
 #include <array>
 #include <charconv>
 #include <string_view>
 #include <vector>
 
+#include "export/utf8_texts.h"
 #include "platform/sjis.h"
 #include "population/fields.h"
 
@@ -13,84 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Shift-JIS texts of the records to UTF-8, character by character from tables filled on first
-// use. A text with anything but whole characters (a double-byte character cut in half, an
-// unmapped byte) is converted as a whole by the platform's converter, which decides how such bytes
-// read; the tables agree with it on every whole character.
-class Utf8Texts {
- public:
-  void append(std::string& out, std::string_view s) {
-    const std::size_t start = out.size();
-    for (std::size_t i = 0; i < s.size();) {
-      const auto b = static_cast<unsigned char>(s[i]);
-      const Entry* e = &single(b);
-      std::size_t used = 1;
-      if (e->len == kInvalid) {
-        if (i + 1 < s.size()) {
-          e = &pair(b, static_cast<unsigned char>(s[i + 1]));
-          used = 2;
-        }
-        if (e->len == kInvalid) {
-          out.resize(start);
-          out += utf8(s);
-          return;
-        }
-      }
-      out.append(e->bytes, e->len);
-      i += used;
-    }
-  }
-
- private:
-  static constexpr std::uint8_t kUnknown = 0;
-  static constexpr std::uint8_t kInvalid = 0xFF;
-
-  // One character's UTF-8 bytes (at most 3); len kInvalid when the bytes are not exactly one
-  // character.
-  struct Entry {
-    std::uint8_t len = kUnknown;
-    char bytes[3] = {};
-  };
-
-  static Entry entry_of(std::string_view sjis) {
-    const std::string u = utf8(sjis);
-    Entry e;
-    e.len = kInvalid;
-    if (u.empty() || u.size() > 3 || u == "\xEF\xBF\xBD") return e;
-    const auto lead = static_cast<unsigned char>(u[0]);
-    const std::size_t expected = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
-    if (expected != u.size()) return e;
-    e.len = static_cast<std::uint8_t>(u.size());
-    u.copy(e.bytes, u.size());
-    return e;
-  }
-
-  const Entry& single(unsigned char b) {
-    Entry& e = singles_[b];
-    if (e.len == kUnknown) {
-      const char c = static_cast<char>(b);
-      e = entry_of(std::string_view(&c, 1));
-    }
-    return e;
-  }
-
-  const Entry& pair(unsigned char lead, unsigned char trail) {
-    Entry& e = pairs_[static_cast<std::size_t>(lead) << 8 | trail];
-    if (e.len == kUnknown) {
-      const char c[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-      e = entry_of(std::string_view(c, 2));
-    }
-    return e;
-  }
-
-  std::array<Entry, 256> singles_{};
-  std::vector<Entry> pairs_ = std::vector<Entry>(65536);
-};
-
 // A CSV file written through one large buffer as an OutputFile.
 class CsvFile {
  public:
-  CsvFile(const fs::path& file, Utf8Texts& texts) : texts_(texts), out_(file) { buf_.reserve(kFlushAt + 4096); }
+  CsvFile(const fs::path& file, Utf8TextWriter& texts) : texts_(texts), out_(file) { buf_.reserve(kFlushAt + 4096); }
   CsvFile(const CsvFile&) = delete;
   CsvFile& operator=(const CsvFile&) = delete;
 
@@ -190,7 +117,7 @@ class CsvFile {
     buf_.clear();
   }
 
-  Utf8Texts& texts_;
+  Utf8TextWriter& texts_;
   OutputFile out_;
   std::string buf_;
   std::string field_;
@@ -219,7 +146,7 @@ WriteResult write_sample_csv(const Store& s, const fs::path& dir) {
   if (ec) return {false, "cannot create folder " + shown(dir.string()) + ": " + ec.message()};
 
   // Each file's temporary is removed by its destructor unless it was put in place.
-  Utf8Texts texts;
+  Utf8TextWriter texts;
   CsvFile persons(dir / "persons.csv", texts);
   if (persons.ok()) {
     persons.header(persons_csv_header());
@@ -241,7 +168,7 @@ WriteResult write_sample_csv(const Store& s, const fs::path& dir) {
 
 struct CsvWriter::Impl {
   explicit Impl(const fs::path& name) : file(name, texts) {}
-  Utf8Texts texts;
+  Utf8TextWriter texts;
   CsvFile file;
 };
 
@@ -276,10 +203,5 @@ WriteResult CsvWriter::commit() {
   return impl_->file.file().commit();
 }
 
-struct Utf8TextWriter::Tables : Utf8Texts {};
-
-Utf8TextWriter::Utf8TextWriter() : tables_(std::make_unique<Tables>()) {}
-Utf8TextWriter::~Utf8TextWriter() = default;
-void Utf8TextWriter::append(std::string& out, std::string_view sjis) { tables_->append(out, sjis); }
 
 }  // namespace duz

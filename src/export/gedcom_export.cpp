@@ -1,4 +1,4 @@
-#include "population/gedcom_export.h"
+#include "export/gedcom_export.h"
 
 #include <fcntl.h>
 #include <unistd.h>

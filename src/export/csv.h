@@ -52,20 +52,4 @@ class CsvWriter {
   std::unique_ptr<Impl> impl_;
 };
 
-// The records' Shift-JIS texts to UTF-8 as the CSV files write them, fast for many short texts:
-// other writers of the sample share it so that every format reads a text the same way.
-class Utf8TextWriter {
- public:
-  Utf8TextWriter();
-  ~Utf8TextWriter();
-  Utf8TextWriter(const Utf8TextWriter&) = delete;
-  Utf8TextWriter& operator=(const Utf8TextWriter&) = delete;
-  // Appends the UTF-8 form of sjis to out.
-  void append(std::string& out, std::string_view sjis);
-
- private:
-  struct Tables;
-  std::unique_ptr<Tables> tables_;
-};
-
 }  // namespace duz

@@ -1,5 +1,5 @@
-// The death register (過去帳) of a sample and the memorial services (年忌法要) of a year, with
-// their CSV files. Both read the records only.
+// The death register (過去帳) of a sample and the memorial services (年忌法要) of a year; they read
+// the records only.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "population/csv.h"
 #include "population/store.h"
 
 namespace duz {
@@ -27,6 +26,9 @@ std::vector<int32_t> death_register(const Store& s, RegisterOrder order);
 
 // Puts register persons into the given order.
 void sort_register(const Store& s, std::vector<int32_t>& persons, RegisterOrder order);
+
+// House h's record, or none when h is not a house of the sample.
+const TDateRec* house_of(const Store& s, int32_t h);
 
 // The house label: the surname, the given name of the house's name holder, then "家" (Shift-JIS).
 std::string house_label(const Store& s, int32_t h);
@@ -47,15 +49,5 @@ struct Memorial {
 // The memorial services in year y of the register persons given (in any order), by date, then
 // person. 29 February falls on 28 February in a common year.
 std::vector<Memorial> memorials_of_year(const Store& s, std::span<const int32_t> persons, int32_t y);
-
-// The register as CSV, persons in the order given: UTF-8 with a byte-order mark, columns house,
-// house_label, person, name, sex, kaimyou, death, death_wareki, death_age, relation, remark.
-WriteResult write_register_csv(const Store& s, std::span<const int32_t> persons, const std::filesystem::path& file);
-
-// The memorial services as CSV, in the same manner: columns date, memorial, house, house_label,
-// address, phone, person, name, kaimyou, death. The address is address1 (Shift-JIS, the first
-// address line every house shares) followed by the house's own second line.
-WriteResult write_memorial_csv(const Store& s, std::span<const Memorial> memorials, std::string_view address1,
-                               const std::filesystem::path& file);
 
 }  // namespace duz

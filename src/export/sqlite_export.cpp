@@ -1,4 +1,4 @@
-#include "population/sqlite_export.h"
+#include "export/sqlite_export.h"
 
 #include <sqlite3.h>
 
@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "export/utf8_texts.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
 #include "population/fields.h"
