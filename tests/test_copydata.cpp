@@ -455,6 +455,7 @@ rlim_t limit_leaving(int free_fds) {
 // What the endpoint's process tells the test.
 struct FloodReport {
   std::size_t most_held = 0;  // the most connections held after any serve
+  std::size_t held = 0;       // connections held when the report was made
   bool settled = false;       // after the flood, serving ran out of work (nothing left readable)
   int handled = 0;            // frames that reached the handler
 };
@@ -470,12 +471,13 @@ TEST(CopydataServe, FloodOfIdleConnectionsUnderADescriptorLimit) {
   struct Case {
     const char* what;
     int free_fds;  // descriptors left free below the limit after claiming; -1: the limit as it is
+    std::size_t held;  // connections held once the flood has been served
     SendStatus sender;
   };
   const std::vector<Case> cases = {
-      {"no limit lowered", -1, SendStatus::delivered},
-      {"10 descriptors free", 10, SendStatus::delivered},
-      {"no descriptor free", 0, SendStatus::peer_gone},
+      {"no limit lowered", -1, kMaxConnections, SendStatus::delivered},
+      {"10 descriptors free", 10, 10, SendStatus::delivered},
+      {"no descriptor free", 0, 0, SendStatus::peer_gone},
   };
   constexpr int kFlood = 200;
   for (const Case& c : cases) {
@@ -520,6 +522,7 @@ TEST(CopydataServe, FloodOfIdleConnectionsUnderADescriptorLimit) {
           pollfd q{ep.fd(), POLLIN, 0};
           report.settled = ::poll(&q, 1, 0) == 0;
         }
+        report.held = ep.open_connections();
         if (::write(report_pipe[1], &report, sizeof report) != sizeof report) ::_exit(5);
       }
       if (::write(report_pipe[1], &report, sizeof report) != sizeof report) ::_exit(5);
@@ -547,6 +550,8 @@ TEST(CopydataServe, FloodOfIdleConnectionsUnderADescriptorLimit) {
     ASSERT_EQ(::write(command_pipe[1], "s", 1), 1);
     ASSERT_EQ(::read(report_pipe[0], &after_flood, sizeof after_flood), static_cast<ssize_t>(sizeof after_flood));
     EXPECT_TRUE(after_flood.settled) << c.what;
+    // Serving again with every descriptor taken and nothing waiting closes none of them.
+    EXPECT_EQ(after_flood.held, c.held) << c.what;
     EXPECT_LE(after_flood.most_held, kMaxConnections) << c.what;
     if (c.free_fds >= 0) {
       EXPECT_LE(after_flood.most_held, static_cast<std::size_t>(c.free_fds)) << c.what;

@@ -413,6 +413,11 @@ bool Endpoint::close_idlest() {
   return true;
 }
 
+bool Endpoint::connection_waiting() const {
+  pollfd p{listen_fd_, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0;
+}
+
 bool Endpoint::drop_pending() {
   // Without a descriptor the pending connection can be neither served nor refused, and the
   // listening socket would stay readable: the spare makes room for taking it and closing it.
@@ -426,15 +431,24 @@ bool Endpoint::drop_pending() {
 void Endpoint::accept_all() {
   const uid_t allowed = options_.allowed_uid.value_or(::getuid());
   auto take = [this] { return ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC); };
+  auto out_of_fds = [](int err) { return err == EMFILE || err == ENFILE; };
   for (std::size_t taken = 0; taken < kMaxConnections / 2; ++taken) {
     int fd = take();
-    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && close_idlest()) fd = take();
-    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
-      if (drop_pending()) continue;
-      return;
+    int err = fd < 0 ? errno : 0;
+    // accept4 wants a free descriptor before it looks for a connection: room is made only for a
+    // connection that is waiting.
+    if (out_of_fds(err) && connection_waiting()) {
+      if (close_idlest()) {
+        fd = take();
+        err = fd < 0 ? errno : 0;
+      }
+      if (out_of_fds(err)) {
+        if (drop_pending()) continue;
+        return;
+      }
     }
     if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (err == EINTR || err == ECONNABORTED) continue;
       return;
     }
     // Full: the new connection takes the place of the idlest, or is refused when every one held

@@ -226,6 +226,7 @@ class Endpoint {
 
   void accept_all();
   bool close_idlest();
+  bool connection_waiting() const;
   bool drop_pending();
   void progress(Connection& c);
   void refuse(Connection& c, Refusal why);
