@@ -465,8 +465,9 @@ struct FloodReport {
 // A same-user client opens connections and sends nothing, far more than the endpoint holds and,
 // with a lowered limit of open files, more than the process can open. The endpoint, in a process
 // of its own so that the limit is its alone, holds at most its cap, is left with no work it cannot
-// do (accepting does not fail again and again), and still answers a sender that comes afterwards,
-// except when the limit leaves no descriptor at all, where that sender's connection is closed.
+// do (accepting does not fail again and again), and still answers a sender that comes in the middle
+// of the flood or afterwards, except when the limit leaves no descriptor at all, where that
+// sender's connection is closed.
 TEST(CopydataServe, FloodOfIdleConnectionsUnderADescriptorLimit) {
   struct Case {
     const char* what;
@@ -509,14 +510,22 @@ TEST(CopydataServe, FloodOfIdleConnectionsUnderADescriptorLimit) {
       };
       if (::write(report_pipe[1], "r", 1) != 1) ::_exit(5);
       const auto give_up = SteadyClock::now() + 120s;
+      bool paused = false;
       while (SteadyClock::now() < give_up) {
-        pollfd p[2] = {{ep.fd(), POLLIN, 0}, {command_pipe[0], POLLIN, 0}};
-        if (::poll(p, 2, 100) <= 0) continue;
-        if (p[0].revents & POLLIN) serve();
-        if (!(p[1].revents & (POLLIN | POLLHUP))) continue;
+        pollfd p[2] = {{command_pipe[0], POLLIN, 0}, {ep.fd(), POLLIN, 0}};
+        if (::poll(p, paused ? 1 : 2, 100) <= 0) continue;
+        if (!paused && (p[1].revents & POLLIN)) serve();
+        if (!(p[0].revents & (POLLIN | POLLHUP))) continue;
         char command = 0;
         if (::read(command_pipe[0], &command, 1) != 1 || command == 'q') break;
+        if (command == 'p') {  // no serving until the next command
+          paused = true;
+          if (::write(report_pipe[1], "p", 1) != 1) ::_exit(5);
+          continue;
+        }
         // 's': serve until nothing is left to do; a bound on the rounds, not on time.
+        paused = false;
+        report.settled = false;
         for (int round = 0; round < 1000 && !report.settled; ++round) {
           serve();
           pollfd q{ep.fd(), POLLIN, 0};
@@ -557,7 +566,35 @@ TEST(CopydataServe, FloodOfIdleConnectionsUnderADescriptorLimit) {
       EXPECT_LE(after_flood.most_held, static_cast<std::size_t>(c.free_fds)) << c.what;
     }
 
-    // The flood's connections stay open while the sender comes.
+    // During the flood: a sender that writes its frame at once, then more silent connections than
+    // the endpoint can hold, all queued before it serves again.
+    char paused = 0;
+    ASSERT_EQ(::write(command_pipe[1], "p", 1), 1);
+    ASSERT_EQ(::read(report_pipe[0], &paused, 1), 1);
+    {
+      RawClient during(rt.path(), "duzavuru");
+      ASSERT_TRUE(during.connected()) << c.what;
+      during.write(encode_request({Kind::copydata, 1, "duzavuru", "Vizudare", "jidou"}));
+      for (int i = 0; i < 30; ++i) {
+        const int fd = connect_idle(path);
+        if (fd >= 0) flood.push_back(fd);
+      }
+      FloodReport served;
+      ASSERT_EQ(::write(command_pipe[1], "s", 1), 1);
+      ASSERT_EQ(::read(report_pipe[0], &served, sizeof served), static_cast<ssize_t>(sizeof served));
+      EXPECT_TRUE(served.settled) << c.what;
+      bool closed = false;
+      const std::optional<Reply> reply = parse_reply(during.read_all(closed));
+      EXPECT_TRUE(closed) << c.what;
+      if (c.sender == SendStatus::delivered) {
+        ASSERT_TRUE(reply) << c.what;
+        EXPECT_EQ(reply->value, 7) << c.what;
+      } else {
+        EXPECT_FALSE(reply) << c.what;
+      }
+    }
+
+    // After it: the flood's connections stay open while the sender comes.
     SendOptions so;
     so.timeout = 20s;
     const SendResult r = send_message("duzavuru", Kind::copydata, 1, "jidou", "Vizudare", so);
@@ -569,7 +606,7 @@ TEST(CopydataServe, FloodOfIdleConnectionsUnderADescriptorLimit) {
     ASSERT_EQ(::write(command_pipe[1], "q", 1), 1);
     FloodReport last;
     ASSERT_EQ(::read(report_pipe[0], &last, sizeof last), static_cast<ssize_t>(sizeof last));
-    EXPECT_EQ(last.handled, c.sender == SendStatus::delivered ? 1 : 0) << c.what;
+    EXPECT_EQ(last.handled, c.sender == SendStatus::delivered ? 2 : 0) << c.what;
     EXPECT_LE(last.most_held, kMaxConnections) << c.what;
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);

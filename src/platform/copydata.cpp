@@ -467,6 +467,9 @@ void Endpoint::accept_all() {
       refuse(ref, Refusal::forbidden);
     } else if (!room) {
       refuse(ref, Refusal::busy);
+    } else {
+      // A frame already sent is read now, before connections accepted after this one can push it out.
+      progress(ref);
     }
   }
 }

@@ -204,10 +204,11 @@ class Endpoint {
   //
   // A flood of connections cannot take the program's descriptors or wake it without end: beyond
   // kMaxConnections, and whenever accepting fails for want of descriptors, the connection that has
-  // gone longest without sending anything is closed to make room (a sender that writes its frame
-  // at once is never the one closed); with none to close, the pending connection is taken with a
-  // spare descriptor and closed. One serve accepts at most half of kMaxConnections, so that
-  // connections which sent something since the last serve outlast a burst of silent ones.
+  // gone longest without sending anything is closed to make room; with none to close, the pending
+  // connection is taken with a spare descriptor and closed. A new connection is read as soon as it
+  // is accepted, so a sender that wrote its frame at once is not the one closed; and one serve
+  // accepts at most half of kMaxConnections, so that under the cap a connection that sends
+  // something before the next serve outlasts a burst of silent ones.
   void serve();
 
   // A synchronous send from this endpoint: its title travels as the sender's, and requests to it
