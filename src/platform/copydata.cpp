@@ -37,6 +37,17 @@ std::uint64_t get_le(const char* p, int bytes) {
   return v;
 }
 
+// Makes room in s for `more` bytes: its buffer follows what has arrived, doubling, and never
+// passes `limit` (the announced size), which std::string's own growth on append or reserve may
+// do. So a header alone does not make the receiver hold 16 MiB, nor a frame that stops early.
+void grow_within(std::string& s, std::size_t more, std::size_t limit) {
+  if (s.size() + more <= s.capacity()) return;
+  std::string bigger;
+  bigger.reserve(std::min(limit, std::max(s.size() + more, 2 * s.capacity())));
+  bigger.append(s);
+  s.swap(bigger);
+}
+
 // Sends in progress on this thread, each waiting inside the handler of the one before.
 thread_local int send_depth = 0;
 
@@ -155,10 +166,6 @@ void RequestParser::check_header() {
   payload_len_ = static_cast<std::size_t>(payload);
   request_.kind = kind;
   request_.dw_data = get_le(h + 8, 8);
-  request_.target.reserve(target_len_);
-  request_.sender.reserve(sender_len_);
-  // Grows as bytes arrive: a header alone must not make the receiver hold 16 MiB.
-  request_.payload.reserve(std::min<std::size_t>(payload_len_, 65536));
   if (target_len_ + sender_len_ + payload_len_ == 0) state_ = State::complete;
 }
 
@@ -181,15 +188,16 @@ std::size_t RequestParser::feed(const char* data, std::size_t size) {
     }
     // The body: target title, sender title, payload, one after the other.
     std::string* part = &request_.payload;
-    std::size_t part_left = payload_len_ - request_.payload.size();
+    std::size_t part_len = payload_len_;
     if (request_.target.size() < target_len_) {
       part = &request_.target;
-      part_left = target_len_ - request_.target.size();
+      part_len = target_len_;
     } else if (request_.sender.size() < sender_len_) {
       part = &request_.sender;
-      part_left = sender_len_ - request_.sender.size();
+      part_len = sender_len_;
     }
-    const std::size_t n = std::min(part_left, size - used);
+    const std::size_t n = std::min(part_len - part->size(), size - used);
+    grow_within(*part, n, part_len);
     part->append(data + used, n);
     used += n;
     body_got_ += n;
@@ -253,6 +261,8 @@ struct Endpoint::Connection {
   int fd = -1;
   Phase phase = Phase::reading;
   RequestParser parser;
+  std::size_t held = 0;       // the bytes its frame's header announced, counted in held_bytes_
+  std::uint64_t active = 0;   // activity_ when it was accepted or last sent something
   std::string out;
   std::size_t out_done = 0;
   SteadyClock::time_point deadline;
@@ -317,6 +327,7 @@ ClaimResult Endpoint::claim(std::string title, Handler handler, EndpointOptions 
     r.message = std::string("epoll: ") + std::strerror(errno);
     return r;
   }
+  e->spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   for (int fd : {e->listen_fd_, e->timer_fd_}) {
     epoll_event ev{};
     ev.events = EPOLLIN;
@@ -336,6 +347,7 @@ Endpoint::~Endpoint() {
   }
   if (timer_fd_ >= 0) ::close(timer_fd_);
   if (epoll_fd_ >= 0) ::close(epoll_fd_);
+  if (spare_fd_ >= 0) ::close(spare_fd_);
   // Closing the lock frees the title; the lock file stays, so that a later claimer and a
   // concurrent one lock the same file.
   if (lock_fd_ >= 0) ::close(lock_fd_);
@@ -344,6 +356,16 @@ Endpoint::~Endpoint() {
 std::size_t Endpoint::open_connections() const {
   return static_cast<std::size_t>(std::count_if(connections_.begin(), connections_.end(),
                                                 [](const auto& c) { return !c->closed; }));
+}
+
+std::size_t Endpoint::buffered_bytes() const {
+  std::size_t n = 0;
+  for (const auto& c : connections_) {
+    if (c->closed) continue;
+    const Request& r = c->parser.request();
+    n += r.target.capacity() + r.sender.capacity() + r.payload.capacity();
+  }
+  return n;
 }
 
 void Endpoint::watch(Connection& c) {
@@ -368,18 +390,74 @@ void Endpoint::close_connection(int fd) {
       c->watched = false;
       ::close(fd);
       c->closed = true;
+      release(*c);
     }
   }
 }
 
+void Endpoint::release(Connection& c) {
+  held_bytes_ -= c.held;
+  c.held = 0;
+}
+
+bool Endpoint::close_idlest() {
+  // A connection whose frame is being handled stays: a serve further out holds it.
+  Connection* idlest = nullptr;
+  for (auto& c : connections_) {
+    if (!c->closed && c->phase != Connection::Phase::dispatching && (!idlest || c->active < idlest->active)) {
+      idlest = c.get();
+    }
+  }
+  if (!idlest) return false;
+  close_connection(idlest->fd);
+  return true;
+}
+
+bool Endpoint::connection_waiting() const {
+  pollfd p{listen_fd_, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0;
+}
+
+bool Endpoint::drop_pending() {
+  // Without a descriptor the pending connection can be neither served nor refused, and the
+  // listening socket would stay readable: the spare makes room for taking it and closing it.
+  if (spare_fd_ >= 0) ::close(spare_fd_);
+  const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd >= 0) ::close(fd);
+  spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  return fd >= 0;
+}
+
 void Endpoint::accept_all() {
   const uid_t allowed = options_.allowed_uid.value_or(::getuid());
-  for (;;) {
-    const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
+  auto take = [this] { return ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC); };
+  auto out_of_fds = [](int err) { return err == EMFILE || err == ENFILE; };
+  for (std::size_t taken = 0; taken < kMaxConnections / 2; ++taken) {
+    int fd = take();
+    int err = fd < 0 ? errno : 0;
+    // accept4 wants a free descriptor before it looks for a connection: room is made only for a
+    // connection that is waiting.
+    if (out_of_fds(err) && connection_waiting()) {
+      if (close_idlest()) {
+        fd = take();
+        err = fd < 0 ? errno : 0;
+      }
+      if (out_of_fds(err)) {
+        if (drop_pending()) continue;
+        return;
+      }
+    }
+    if (fd < 0) {
+      if (err == EINTR || err == ECONNABORTED) continue;
+      return;
+    }
+    // Full: the new connection takes the place of the idlest, or is refused when every one held
+    // has its frame in hand.
+    const bool room = open_connections() < kMaxConnections || close_idlest();
     auto c = std::make_unique<Connection>();
     c->fd = fd;
     c->deadline = options_.now() + options_.frame_deadline;
+    c->active = ++activity_;
     Connection& ref = *c;
     watch(ref);
     connections_.push_back(std::move(c));
@@ -387,6 +465,11 @@ void Endpoint::accept_all() {
     socklen_t len = sizeof cred;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || !peer_allowed(cred.uid, allowed)) {
       refuse(ref, Refusal::forbidden);
+    } else if (!room) {
+      refuse(ref, Refusal::busy);
+    } else {
+      // A frame already sent is read now, before connections accepted after this one can push it out.
+      progress(ref);
     }
   }
 }
@@ -415,7 +498,17 @@ void Endpoint::progress(Connection& c) {
         if (errno == EINTR) continue;
         return;
       }
+      c.active = ++activity_;
+      const bool had_header = c.parser.header_read();
       c.parser.feed(buf, static_cast<std::size_t>(n));
+      if (!had_header && c.parser.header_read() && c.parser.state() != RequestParser::State::refused) {
+        // The body is counted as announced before any of it arrives (held_bytes_ never passes
+        // kMaxHeldBytes, and a buffer never passes its announced size).
+        const std::size_t body = c.parser.body_size();
+        if (body > kMaxHeldBytes - held_bytes_) return refuse(c, Refusal::busy);
+        held_bytes_ += body;
+        c.held = body;
+      }
     }
     if (c.parser.state() == RequestParser::State::refused) return refuse(c, c.parser.refusal());
     if (c.parser.request().target != title_) return refuse(c, Refusal::wrong_title);
@@ -479,14 +572,15 @@ void Endpoint::serve() {
     c->out = encode_reply(Kind::result, result.value_or(0));
     c->out_done = 0;
     c->parser = RequestParser();  // the payload is no longer needed
+    release(*c);
     c->phase = Connection::Phase::writing;
     watch(*c);
     progress(*c);
   }
-  // Only the outermost serve sweeps: inner ones may run while `ready` above still points in.
-  if (send_depth == 0) {
-    std::erase_if(connections_, [](const auto& c) { return c->closed; });
-  }
+  // A connection claimed by a serve may still be pointed at by the `ready` of a serve further out:
+  // only the outermost serve removes those. The others go at once, so that connections accepted
+  // and closed while a handler's send waits do not pile up.
+  std::erase_if(connections_, [](const auto& c) { return c->closed && (!c->claimed || send_depth == 0); });
   arm_timer();
 }
 

@@ -32,7 +32,9 @@ inline constexpr std::uint16_t kVersion = 1;
 enum class Kind : std::uint16_t { copydata = 1, result = 2, refused = 3, foreground = 4 };
 
 // Why a receiver refused a frame (the value of a refused reply).
-enum class Refusal : std::int64_t { too_large = 1, bad_frame = 2, wrong_title = 3, forbidden = 4 };
+// busy: the frame would pass what the receiver holds at once for frames (kMaxHeldBytes); it may
+// be sent again later.
+enum class Refusal : std::int64_t { too_large = 1, bad_frame = 2, wrong_title = 3, forbidden = 4, busy = 5 };
 
 inline constexpr std::uint32_t kMaxPayload = 16u << 20;
 inline constexpr std::size_t kMaxTitle = 256;
@@ -40,6 +42,12 @@ inline constexpr std::size_t kRequestHeaderSize = 24;
 inline constexpr std::size_t kReplySize = 16;
 // Sends waiting inside sends: a deeper one is not started.
 inline constexpr int kMaxNesting = 8;
+// Connections an endpoint holds at once. A connection beyond it takes the place of the held one
+// that has gone longest without sending anything (see Endpoint::serve).
+inline constexpr std::size_t kMaxConnections = 64;
+// Bytes an endpoint holds at once for the titles and payloads of frames not yet answered, counted
+// as their headers announce them; a frame that would pass it is refused as busy.
+inline constexpr std::size_t kMaxHeldBytes = std::size_t{64} << 20;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -73,8 +81,12 @@ class RequestParser {
   Refusal refusal() const { return refusal_; }
   // The complete frame; valid in state complete.
   Request& request() { return request_; }
+  const Request& request() const { return request_; }
   // Bytes still wanted by the frame (at least 1 while the state is need_more).
   std::size_t wanted() const;
+  // Whether the header has been read, and the size of the body (titles and payload) it announces.
+  bool header_read() const { return header_got_ == kRequestHeaderSize; }
+  std::size_t body_size() const { return target_len_ + sender_len_ + payload_len_; }
 
  private:
   void check_header();
@@ -189,6 +201,14 @@ class Endpoint {
   // Does all the work that is ready without blocking: accepts, reads, refuses bad frames, drops
   // connections past their deadline, then runs the handler for every complete frame and queues
   // its reply. Safe to call from inside a handler (through a nested send).
+  //
+  // A flood of connections cannot take the program's descriptors or wake it without end: beyond
+  // kMaxConnections, and whenever accepting fails for want of descriptors, the connection that has
+  // gone longest without sending anything is closed to make room; with none to close, the pending
+  // connection is taken with a spare descriptor and closed. A new connection is read as soon as it
+  // is accepted, so a sender that wrote its frame at once is not the one closed; and one serve
+  // accepts at most half of kMaxConnections, so that under the cap a connection that sends
+  // something before the next serve outlasts a burst of silent ones.
   void serve();
 
   // A synchronous send from this endpoint: its title travels as the sender's, and requests to it
@@ -198,14 +218,20 @@ class Endpoint {
 
   // Connections accepted and not yet closed (for tests of the bad-input paths).
   std::size_t open_connections() const;
+  // Bytes the buffers of the frames held take (titles and payloads), for tests of kMaxHeldBytes.
+  std::size_t buffered_bytes() const;
 
  private:
   struct Connection;
   Endpoint(std::string title, Handler handler, EndpointOptions options);
 
   void accept_all();
+  bool close_idlest();
+  bool connection_waiting() const;
+  bool drop_pending();
   void progress(Connection& c);
   void refuse(Connection& c, Refusal why);
+  void release(Connection& c);
   void close_connection(int fd);
   void arm_timer();
   void watch(Connection& c);
@@ -217,6 +243,12 @@ class Endpoint {
   int listen_fd_ = -1;
   int epoll_fd_ = -1;
   int timer_fd_ = -1;
+  // An open /dev/null given up for a moment when accepting fails for want of descriptors.
+  int spare_fd_ = -1;
+  // Bytes announced by the frames held (at most kMaxHeldBytes).
+  std::size_t held_bytes_ = 0;
+  // Stamps the connections' last activity, for choosing the one that has waited longest.
+  std::uint64_t activity_ = 0;
   std::filesystem::path socket_path_;
   std::vector<std::unique_ptr<Connection>> connections_;
 };
