@@ -72,7 +72,7 @@ void BM_ChartOfLargestLine(benchmark::State& state) {
   double open_s = 0, paint_s = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(form.showLineChart(x.largest));
+    benchmark::DoNotOptimize(views::show_line_chart(x.s, form, x.largest));
     auto t1 = std::chrono::steady_clock::now();
     QImage shot = form.grab().toImage();
     benchmark::DoNotOptimize(shot.constBits());
@@ -97,7 +97,7 @@ void BM_ZoomStepOnLargestLine(benchmark::State& state) {
   Sample& x = sample();
   FixedClock clock(x.s.Today + 0.5, 1);
   views::Tform_bunnke form(x.s, clock);
-  form.showLineChart(x.largest);
+  views::show_line_chart(x.s, form, x.largest);
   int step = 1;
   for (auto _ : state) {
     QWidget* viewport = form.StringGrid1->viewport();

@@ -202,15 +202,15 @@ TEST(BranchPass, PauseAndResumeExamineEveryPersonOnce) {
   int pauses = 0;
   host.on_yield = [&](int n) {
     if (n % 997 == 0) {
-      paused->gen.PauseRequested = 1;
+      paused->requests.PauseRequested = 1;
       ++pauses;
     }
   };
   RunOutcome out = run(*paused, host, 21, settings);
   while (out.paused) {
     EXPECT_LT(paused->gen.BranchCursor, paused->PersonCount);
-    paused->gen.PauseRequested = 0;
-    paused->gen.AbortRequested = 0;
+    paused->requests.PauseRequested = 0;
+    paused->requests.AbortRequested = 0;
     resume_branch_stage(*paused, host, out);
   }
   EXPECT_GT(pauses, 2);
@@ -224,7 +224,7 @@ TEST(BranchPass, StopEndsThePassAndShowsTheResults) {
   auto s = make_store(600'000, 30'000);
   ScriptedHost host;
   host.on_yield = [&](int n) {
-    if (n == 500) s->gen.AbortRequested = 1;
+    if (n == 500) s->requests.AbortRequested = 1;
   };
   const RunOutcome out = run(*s, host, 8, {{Box::FounderHouseCount, "15"}, {Box::StartYear, "1750"}});
   EXPECT_FALSE(out.paused);

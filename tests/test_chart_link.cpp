@@ -51,7 +51,7 @@ class FakeWindow : public ChartWindow {
     row = rows.empty() ? 0 : 1;
     return true;
   }
-  bool run_in_progress() const override { return running; }
+  bool sample_in_use() const override { return in_use; }
   void beep() override { ++beeps; }
   void show_too_large() override { ++too_large; }
   void show_status(const std::string& text) override { statuses.push_back(text); }
@@ -60,7 +60,7 @@ class FakeWindow : public ChartWindow {
   int32_t row = 0;
   std::vector<int32_t> visited;
   int runs = 0, beeps = 0, too_large = 0;
-  bool running = false;
+  bool in_use = false;
   std::vector<std::string> statuses;
   std::function<void(int)> make_sample;
 
@@ -223,11 +223,11 @@ TEST(ChartLink, RequestsDuringARunOrASendAreRefused) {
   FakeWindow w(*s);
   FakePeer peer;
   ChartLink link(*s, w, peer);
-  w.running = true;
+  w.in_use = true;
   EXPECT_EQ(link.copydata_uke(1, "jidou"), 0);
   EXPECT_TRUE(w.visited.empty());
   EXPECT_EQ(w.statuses.size(), 1u);
-  w.running = false;
+  w.in_use = false;
   // A request that arrives while the document is being sent (the send serves requests).
   int nested = 0;
   peer.during_send = [&] {

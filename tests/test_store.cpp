@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
+#include "gen_fixture.h"
+#include "generation/run.h"
 #include "population/store.h"
 
 using namespace duz;
+
+namespace duz {
+bool operator==(const BlockPair& a, const BlockPair& b) { return a.first == b.first && a.last == b.last; }
+}  // namespace duz
 
 namespace {
 std::unique_ptr<Store> small_store(int32_t persons = 100, int32_t houses = 10) {
@@ -60,6 +68,74 @@ TEST(Store, GetStEdNeverWritesPastTheTable) {
   EXPECT_EQ(s->BlockTable[kBlockPairs - 1].first, kBlockPairs - 1);
   EXPECT_EQ(s->BlockTable[kBlockPairs].first, -1);
   EXPECT_EQ(s->BlockTable[kBlockPairs].last, -1);
+}
+
+// The reader's blocks of house h against the pairs get_st_ed unpacks (with whatever earlier calls
+// left in the table): block b is pair b + 1, and the pair after the last block ends the walk.
+void expect_blocks_as_unpacked(Store& s, int32_t h) {
+  s.get_st_ed(h);
+  const HouseBlocks blocks = std::as_const(s).blocks_of(h);
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    EXPECT_EQ(blocks[b].first, s.BlockTable[b + 1].first) << "house " << h << ", block " << b + 1;
+    EXPECT_EQ(blocks[b].last, s.BlockTable[b + 1].last) << "house " << h << ", block " << b + 1;
+  }
+  EXPECT_LE(s.BlockTable[blocks.size() + 1].first, 0) << "house " << h << " has more blocks";
+}
+
+std::vector<BlockPair> all_blocks(const Store& s, int32_t h) {
+  const HouseBlocks blocks = s.blocks_of(h);
+  std::vector<BlockPair> out;
+  for (std::size_t b = 0; b < blocks.size(); ++b) out.push_back(blocks[b]);
+  return out;
+}
+
+TEST(Store, BlocksOfReadsTheBlocksAsGetStEdUnpacksThem) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> starts, ends;
+    std::vector<BlockPair> blocks;
+  };
+  std::vector<int32_t> many;
+  for (int32_t i = 1; i <= kBlockPairs + 20; ++i) many.push_back(i);
+  const Case cases[] = {
+      {"closed and open blocks", {5, 9}, {8}, {{5, 8}, {9, -1}}},
+      {"no blocks", {}, {}, {}},
+      {"a start that is not positive ends the walk", {5, 0, 9}, {6, 7, 8}, {{5, 6}}},
+      {"more ends than starts", {3}, {4, 5}, {{3, 4}}},
+  };
+  for (const Case& c : cases) {
+    auto s = small_store();
+    s->BlockTable[2] = {77, 88};  // left by an earlier house
+    s->Houses[1].block_starts = c.starts;
+    s->Houses[1].block_ends = c.ends;
+    EXPECT_EQ(all_blocks(*s, 1), c.blocks) << c.what;
+    expect_blocks_as_unpacked(*s, 1);
+  }
+  // The table's length: the first kBlockPairs − 1 blocks, as get_st_ed keeps them.
+  auto s = small_store();
+  s->Houses[1].block_starts = many;
+  s->Houses[1].block_ends = many;
+  EXPECT_EQ(s->blocks_of(1).size(), static_cast<std::size_t>(kBlockPairs - 1));
+  expect_blocks_as_unpacked(*s, 1);
+  // Two blocks without ends: both list nobody (get_st_ed would leave an earlier value on the second).
+  s->Houses[2].block_starts = {4, 6, 9};
+  s->Houses[2].block_ends = {5};
+  EXPECT_EQ(all_blocks(*s, 2), (std::vector<BlockPair>{{4, 5}, {6, -1}, {9, -1}}));
+}
+
+TEST(Store, BlocksOfEveryHouseOfAGeneratedSampleAreThoseGetStEdUnpacks) {
+  auto s = test::make_store(300'000, 3'000);
+  BoxTexts boxes = test::boxes_with(*s, {{Box::FounderHouseCount, "20"}, {Box::StartYear, "1600"}});
+  FixedClock clock(s->Today, 19);
+  RunHost host;
+  create_sample(*s, host, boxes, clock);
+  ASSERT_GT(s->HouseCount, 100);
+  for (int32_t h = 1; h <= s->HouseCount; ++h) {
+    const TDateRec& house = s->Houses[static_cast<std::size_t>(h)];
+    // At most one open block, so get_st_ed's single −1 mark covers every block without an end.
+    EXPECT_LE(house.block_starts.size(), house.block_ends.size() + 1) << "house " << h;
+    expect_blocks_as_unpacked(*s, h);
+  }
 }
 
 TEST(Store, CapacityRule) {

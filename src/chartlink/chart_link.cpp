@@ -106,9 +106,9 @@ std::optional<std::int64_t> ChartLink::copydata_uke(std::uint64_t dw_data, std::
   payload = payload.substr(0, payload.find('\0'));
   Memouke_ = split_lines(payload);
   if (Memouke_.empty() || Memouke_.front() != "jidou") return 0;
-  // The branch stage lets events through, and a send waits serving requests: a request that
-  // arrives in the middle of either must not start a second run or walk inside the first.
-  if (busy_ || window_.run_in_progress()) {
+  // The branch stage and a save let events through, and a send waits serving requests: a request
+  // that arrives in the middle of any of them must not start a run or walk the sample.
+  if (busy_ || window_.sample_in_use()) {
     window_.show_status("作業中のため、チャートプログラムの自動要求を受け付けませんでした");
     return 0;
   }

@@ -37,8 +37,9 @@ class ChartWindow {
   // The complete create-sample operation as its button starts it; the list then shows the new
   // sample with row 1 selected. False when no run could be made.
   virtual bool run_create_sample() = 0;
-  // Whether a run (or a resumed branch stage) is going on.
-  virtual bool run_in_progress() const = 0;
+  // Whether the sample is in use elsewhere (a run making it, a paused run holding it, a save
+  // reading it): a request must not touch it.
+  virtual bool sample_in_use() const = 0;
   // Repaints the house list so that the selected row shows as selected.
   virtual void repaint_list() {}
   // The hourglass while a document is built; false restores the normal cursor.

@@ -6,6 +6,7 @@
 #include "generation/founding.h"
 #include "generation/spouses.h"
 #include "generation/texts.h"
+#include "population/house_index.h"
 
 namespace duz {
 namespace {
@@ -29,7 +30,7 @@ std::vector<int32_t> subtree_sizes(const Store& s) {
 void make_bunnkke(Store& s, RunHost& host) {
   GenState& g = s.gen;
   while (g.BranchCursor < s.PersonCount && s.HouseCount < s.house_capacity() && s.PersonCount < s.person_capacity() &&
-         g.AbortRequested == 0 && g.PauseRequested == 0) {
+         s.requests.AbortRequested == 0 && s.requests.PauseRequested == 0) {
     host.yield();
     const SjisText<90>& remark = s.Persons[g.BranchCursor].remark;
     if (remark == words::kBranch || remark == words::kIndependent) add_bunnkke(s, host, g.BranchCursor);
@@ -116,6 +117,20 @@ void make_bunnke_suu(Store& s, int32_t f) {
 int32_t bunnke_count(const Store& s, int32_t a) {
   if (a < 1 || a > s.HouseCount) return 0;
   return subtree_sizes(s)[static_cast<std::size_t>(a)];
+}
+
+std::vector<int32_t> number_line(Store& s, int32_t h) {
+  if (h < 1 || h > s.HouseCount) return {};
+  auto house = [&s](int32_t i) -> TDateRec& { return s.Houses[static_cast<std::size_t>(i)]; };
+  int32_t root = h;
+  // A branch house is always made after its main house, so the chain only goes down in index.
+  while (house(root).main_house > 0 && house(root).main_house < root) root = house(root).main_house;
+  std::vector<int32_t> line{root};
+  walk_branches(BranchIndex(s), root, [&](int32_t branch, int32_t parent) {
+    house(branch).branch_depth = house(parent).branch_depth + 1;
+    line.push_back(branch);
+  });
+  return line;
 }
 
 }  // namespace duz

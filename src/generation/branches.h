@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "generation/host.h"
 #include "population/store.h"
@@ -23,5 +24,12 @@ void make_bunnke_suu(Store& s, int32_t f);
 
 // The number of houses below house a (its whole subtree of branch houses).
 int32_t bunnke_count(const Store& s, int32_t a);
+
+// The line of house h as the branch listing and the branch chart show it: its founding house
+// (reached through main_house), then every house below it depth first, each followed at once by
+// its own branch houses, siblings in index order. Each house below the founding house gets its
+// branch_depth, its main house's plus one; the founding house keeps its own. Empty, changing
+// nothing, for an index that names no house in use.
+std::vector<int32_t> number_line(Store& s, int32_t h);
 
 }  // namespace duz

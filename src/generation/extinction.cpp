@@ -31,18 +31,12 @@ bool keeps_line(const TDateRec2& p, TDateTime today) {
 
 bool house_survives(const Store& store, int32_t h) {
   if (h < 1 || h > store.house_capacity()) return false;
-  const TDateRec& house = store.Houses[static_cast<std::size_t>(h)];
-  // get_st_ed unpacks at most kBlockPairs − 1 blocks; an end beyond the ends list reads as −1, so
-  // an open block contributes no person.
-  const std::size_t blocks = std::min(house.block_starts.size(), static_cast<std::size_t>(kBlockPairs - 1));
-  const std::size_t ends = std::min(house.block_ends.size(), blocks);
+  // An open block ends at −1 and contributes no person.
+  const HouseBlocks blocks = store.blocks_of(h);
   const int32_t top = store.person_capacity();
-  for (std::size_t b = 0; b < blocks; ++b) {
-    const int32_t first = house.block_starts[b];
-    if (first <= 0) break;
-    if (b >= ends) continue;
-    const int32_t last = std::min(house.block_ends[b], top);
-    for (int32_t i = first; i <= last; ++i)
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const int32_t last = std::min(blocks[b].last, top);
+    for (int32_t i = blocks[b].first; i <= last; ++i)
       if (keeps_line(store.Persons[i], store.Today)) return true;
   }
   return false;

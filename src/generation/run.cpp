@@ -28,7 +28,7 @@ class PrefaultWhileFilling {
 }  // namespace
 
 void end_bunnkke(Store& s, RunHost& host, RunOutcome& outcome) {
-  const bool paused = s.gen.PauseRequested != 0;
+  const bool paused = s.requests.PauseRequested != 0;
   outcome.paused = paused;
   if (!paused) {
     host.stage_ended(s.PersonCount < s.person_capacity());
@@ -59,8 +59,8 @@ RunOutcome make_sample(Store& s, RunHost& host, BoxTexts& boxes, Clock& clock) {
   outcome.founding_complete = founding_stage(s, host);
   if (outcome.founding_complete) {
     s.gen.BranchCursor = 1;
-    s.gen.AbortRequested = 0;
-    s.gen.PauseRequested = 0;
+    s.requests.AbortRequested = 0;
+    s.requests.PauseRequested = 0;
     host.branch_stage_starts();
     resume_branch_stage(s, host, outcome);
   } else {
@@ -68,7 +68,7 @@ RunOutcome make_sample(Store& s, RunHost& host, BoxTexts& boxes, Clock& clock) {
     outcome.extinct = survival.extinct;
     outcome.surviving = survival.surviving;
   }
-  if (s.gen.PauseRequested == 0) host.run_window_closes();
+  if (s.requests.PauseRequested == 0) host.run_window_closes();
   outcome.capacity_full = s.gen.CapacityFull;
   return outcome;
 }

@@ -1,9 +1,16 @@
 #include "population/store.h"
 
+#include <algorithm>
+
 namespace duz {
 
 Store::Store(int32_t person_capacity, int32_t house_capacity)
     : Persons(person_capacity), Houses(static_cast<std::size_t>(house_capacity) + 1) {}
+
+HouseBlocks::HouseBlocks(const TDateRec& house) : starts_(house.block_starts), ends_(house.block_ends) {
+  const std::size_t most = std::min(starts_.size(), static_cast<std::size_t>(kBlockPairs - 1));
+  while (count_ < most && starts_[count_] > 0) ++count_;
+}
 
 void Store::get_st_ed(int32_t h) {
   const TDateRec& house = Houses[static_cast<std::size_t>(h)];

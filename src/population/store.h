@@ -42,6 +42,24 @@ struct BlockPair {
   int32_t last;
 };
 
+// The generation blocks of one house as a caller of get_st_ed walks them, read from the house's
+// own lists, so that nothing shared is written and a reader needs only a const store. Block b
+// (from 0) is pair b + 1 of BlockTable after get_st_ed: the leading blocks whose first index is
+// positive, at most kBlockPairs − 1 of them; a block that the ends list does not reach (the open
+// one) ends at −1 and lists nobody. (get_st_ed writes that −1 on the first such pair only; a
+// house has at most one open block.) Valid while the house's lists stay as they are.
+class HouseBlocks {
+ public:
+  explicit HouseBlocks(const TDateRec& house);
+  std::size_t size() const { return count_; }
+  BlockPair operator[](std::size_t b) const { return {starts_[b], b < ends_.size() ? ends_[b] : -1}; }
+
+ private:
+  const std::vector<int32_t>& starts_;
+  const std::vector<int32_t>& ends_;
+  std::size_t count_ = 0;
+};
+
 // Given names in the generation blocks of one house, kept by the name check (generation/spouses.cpp)
 // so that it need not read the house's records again for every name drawn. make_shoki clears it.
 struct NameCache {
@@ -65,13 +83,15 @@ struct DistrictTally {
 };
 
 // The two requests the progress popup makes of a running branch stage, tested before each person.
+// The popup holds these alone, apart from the run's own state and caches (GenState).
 struct RunRequests {
   std::uint8_t AbortRequested = 0;
   std::uint8_t PauseRequested = 0;
 };
 
-// Per-run state of the generation steps that later steps or the views read.
-struct GenState : RunRequests {
+// Per-run state of the generation steps that later steps or the views read, and the caches the
+// steps keep for themselves.
+struct GenState {
   int32_t ChildCount = 0;
   int32_t BirthLimit = 0;
   int32_t HusbandLimit = 0;
@@ -110,6 +130,7 @@ class Store {
   Settings settings;
   Dictionaries dict;
   GenState gen;
+  RunRequests requests;
   Rng rng;
 
   int32_t person_capacity() const { return Persons.capacity(); }
@@ -122,6 +143,8 @@ class Store {
   // marks keep what an earlier call left. A house with more blocks than the table holds shows its
   // first kBlockPairs − 1.
   void get_st_ed(int32_t h);
+  // The same blocks of house h without BlockTable, for readers (see HouseBlocks).
+  HouseBlocks blocks_of(int32_t h) const { return HouseBlocks(Houses[static_cast<std::size_t>(h)]); }
 
   // Fills OccupationNames and DistrictNames.
   void fill_word_tables();

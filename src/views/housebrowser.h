@@ -4,11 +4,10 @@
 // stands in column 0 of the house list's current row, never the one numbered like the row.
 #pragma once
 
-#include <QLabel>
-#include <QLineEdit>
 #include <QObject>
 #include <QProgressBar>
-#include <QPushButton>
+#include <QString>
+#include <QWidget>
 
 #include <cstdint>
 
@@ -21,24 +20,31 @@ class QKeyEvent;
 
 namespace duz::views {
 
+class SampleState;
 class ScreenCursor;
 class TForm4;
+
+// What browsing needs of the main window: the controls it reads and writes. The window implements
+// it.
+class BrowserWindow {
+ public:
+  virtual ~BrowserWindow() = default;
+  virtual StringGrid* houseList() const = 0;        // StringGrid2
+  virtual StringGrid* memberGrid() const = 0;       // StringGrid1
+  virtual void setMemberCaption(const QString& text) = 0;  // Label5
+  virtual QProgressBar* listProgressBar() const = 0;  // ProgressBar2
+  // The first address line every house shares (jyuusyo1).
+  virtual QString address1() const = 0;
+  virtual QWidget* showAllCommand() const = 0;  // Button5
+};
 
 class HouseBrowser final : public QObject {
   Q_OBJECT
  public:
-  // The main window's controls that browsing reads and writes.
-  struct Controls {
-    StringGrid* houseList;     // StringGrid2
-    StringGrid* memberGrid;    // StringGrid1
-    QLabel* caption;           // Label5
-    QProgressBar* listBar;     // ProgressBar2
-    QLineEdit* address1;       // jyuusyo1
-    QPushButton* showAll;      // Button5
-    QWidget* createCommand;    // Button6: disabled while a run is in progress
-  };
-
-  HouseBrowser(duz::Store& store, Controls controls, ScreenCursor& cursor, QObject* parent = nullptr);
+  // The selection shows nothing while `state` is not idle (a run is making the sample, a paused
+  // run holds it, a save reads it).
+  HouseBrowser(duz::Store& store, BrowserWindow& window, const SampleState& state, ScreenCursor& cursor,
+               QObject* parent = nullptr);
 
   void setRecordWindow(TForm4* form4) { form4_ = form4; }
 
@@ -53,14 +59,14 @@ class HouseBrowser final : public QObject {
   // The member grid and its caption for house h.
   void disp_kojinn_one(int32_t h);
   // Shows the selected house: members, and record and scores while the record window is open.
-  // Nothing while a run is in progress or while the list holds no data.
+  // Nothing while the sample is in use or while the list holds no data.
   void SG2Db();
 
   void Button1Click();  // "分家抽出"
   void Button5Click();  // "全表示"
   void syousaiClick();  // "詳細"
   // A click or double click in the member grid: the block of the clicked row into the house
-  // record window, while it is open and no run is in progress.
+  // record window, while it is open and the sample is idle.
   void StringGrid1DblClick();
   // The house named by the "存続家" list's text: its first row in the house list, or the last row
   // when no row before the last shows it.
@@ -70,10 +76,12 @@ class HouseBrowser final : public QObject {
   void keyDown(QKeyEvent* event);
   void keyUp(QKeyEvent* event);
   bool listHasData() const;
-  bool runInProgress() const;
+  StringGrid& list() const { return *window_.houseList(); }
 
+  // Writes only the branch counts and depths of a listed line (Button1Click).
   duz::Store& store_;
-  Controls c_;
+  BrowserWindow& window_;
+  const SampleState& state_;
   ScreenCursor& cursor_;
   HouseListModel* houseList_;
   MemberGridModel* members_;

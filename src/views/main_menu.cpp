@@ -6,12 +6,17 @@
 
 #include "version.h"
 #include "views/sample_saver.h"
+#include "views/sample_state.h"
 #include "views/statistics_window.h"
 
 namespace duz::views {
 
-MainMenu::MainMenu(const duz::Store& store, Window window, QMenuBar* bar)
-    : QObject(bar), store_(store), window_(std::move(window)), saver_(new SampleSaver(store, window_.widget)) {
+MainMenu::MainMenu(const duz::Store& store, MenuWindow& window, SampleState& state, QMenuBar* bar)
+    : QObject(bar),
+      store_(store),
+      window_(window),
+      state_(state),
+      saver_(new SampleSaver(store, state, window.dialogParent())) {
   saver_->setParent(this);
   QMenu* file = bar->addMenu(QStringLiteral("ファイル(&F)"));
   auto add = [&](QMenu* menu, const char* text, auto slot) {
@@ -36,25 +41,28 @@ MainMenu::MainMenu(const duz::Store& store, Window window, QMenuBar* bar)
   connect(about, &QAction::triggered, this, &MainMenu::showAbout);
 
   for (QMenu* m : {file, view}) connect(m, &QMenu::aboutToShow, this, &MainMenu::updateActions);
-  connect(saver_, &SampleSaver::busyChanged, this, [this](bool busy) {
-    for (QWidget* w : window_.sampleCommands()) w->setEnabled(!busy);
-    updateActions();
-  });
+  connect(&state_, &SampleState::changed, this, &MainMenu::stateChanged);
   updateActions();
 }
 
 MainMenu::~MainMenu() = default;
 
-bool MainMenu::saving() const { return saver_->busy(); }
+void MainMenu::stateChanged() {
+  if (const bool saving = state_.state() == SampleState::State::Saving; saving != commandsOff_) {
+    commandsOff_ = saving;
+    for (QWidget* w : window_.sampleCommands()) w->setEnabled(!saving);
+  }
+  updateActions();
+}
 
 void MainMenu::updateActions() {
-  const bool idle = store_.HouseCount > 0 && !window_.runInProgress() && !saver_->busy();
-  for (QAction* a : sampleActions_) a->setEnabled(idle);
+  const bool usable = store_.HouseCount > 0 && state_.idle();
+  for (QAction* a : sampleActions_) a->setEnabled(usable);
 }
 
 void MainMenu::showStatistics() {
-  if (window_.runInProgress()) return;
-  if (!statistics_) statistics_ = new StatisticsWindow(window_.widget);
+  if (!state_.idle()) return;
+  if (!statistics_) statistics_ = new StatisticsWindow(window_.dialogParent());
   statistics_->showSample(store_);
   statistics_->show();
   statistics_->raise();
@@ -64,7 +72,7 @@ void MainMenu::showStatistics() {
 QString MainMenu::versionText() { return QStringLiteral("duzavuru %1").arg(QString::fromUtf8(duz::kVersion)); }
 
 void MainMenu::showAbout() {
-  QMessageBox::about(window_.widget, QStringLiteral("duzavuru について"),
+  QMessageBox::about(window_.dialogParent(), QStringLiteral("duzavuru について"),
                      versionText() + QStringLiteral("\n檀家サンプルデータ作成プログラム"));
 }
 

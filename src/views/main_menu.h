@@ -9,7 +9,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "population/store.h"
@@ -19,25 +18,31 @@ class QAction;
 namespace duz::views {
 
 class SampleSaver;
+class SampleState;
 class StatisticsWindow;
+
+// What the menu needs of the main window. The window implements it.
+class MenuWindow {
+ public:
+  virtual ~MenuWindow() = default;
+  // The parent of the menu's dialogs and windows.
+  virtual QWidget* dialogParent() = 0;
+  // The house in column 0 of the house list's current row (0: none).
+  virtual int32_t selectedHouse() const = 0;
+  // The first address line every house shares.
+  virtual QString address1() const = 0;
+  // The commands that would change the sample: off while it is saved.
+  virtual std::vector<QWidget*> sampleCommands() const = 0;
+};
 
 class MainMenu : public QObject {
   Q_OBJECT
  public:
-  // What the menu needs of the main window.
-  struct Window {
-    QWidget* widget;                          // the parent of dialogs and windows
-    std::function<int32_t()> selectedHouse;   // the house in column 0 of the list's current row
-    std::function<QString()> address1;        // the first address line every house shares
-    std::function<bool()> runInProgress;
-    std::function<std::vector<QWidget*>()> sampleCommands;  // off while the sample is saved
-  };
-
-  MainMenu(const duz::Store& store, Window window, QMenuBar* bar);
+  // The menu's commands need a finished sample and an idle `state`; the saver it holds sets
+  // `state` while it saves.
+  MainMenu(const duz::Store& store, MenuWindow& window, SampleState& state, QMenuBar* bar);
   ~MainMenu() override;
 
-  // Whether the whole sample is being saved (the store must not change meanwhile).
-  bool saving() const;
   SampleSaver& saver() { return *saver_; }
   StatisticsWindow* statistics() const { return statistics_; }
   // The version line of the About box.
@@ -47,14 +52,16 @@ class MainMenu : public QObject {
   void showAbout();
 
  private:
-  // The menu's commands need a finished sample and an idle window.
   void updateActions();
+  void stateChanged();
 
   const duz::Store& store_;
-  Window window_;
+  MenuWindow& window_;
+  SampleState& state_;
   SampleSaver* saver_;
   StatisticsWindow* statistics_ = nullptr;
   std::vector<QAction*> sampleActions_;
+  bool commandsOff_ = false;  // the window's sample commands turned off for a save
 };
 
 }  // namespace duz::views

@@ -71,15 +71,12 @@ void MemberGridModel::show(int32_t h) {
   columns_ = store_.settings.MaxChildren + 3;
   blocks_.clear();
   if (h >= 1 && h <= store_.house_capacity()) {
-    const TDateRec& house = store_.Houses[static_cast<std::size_t>(h)];
-    // The blocks in use, as get_st_ed unpacks them; a block without a last index lists nobody.
-    const std::size_t count = std::min(house.block_starts.size(), static_cast<std::size_t>(kBlockPairs - 1));
+    const HouseBlocks blocks = store_.blocks_of(h);
     int32_t generation = 0;
     std::size_t childColumn = 3;
-    for (std::size_t b = 0; b < count; ++b) {
-      const int32_t s = house.block_starts[b];
-      if (s <= 0) break;
-      const int32_t e = b < house.block_ends.size() ? std::min(house.block_ends[b], store_.person_capacity()) : -1;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      const int32_t s = blocks[b].first;
+      const int32_t e = std::min(blocks[b].last, store_.person_capacity());
       Row row;
       if (!is_repeat(store_, s) && !is_repeat(store_, s + 1)) {
         row.label = ++generation;

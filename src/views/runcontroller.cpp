@@ -62,13 +62,7 @@ void GuiRunHost::progress(int position) {
 }
 
 void GuiRunHost::progress_counters(int houses, int persons) {
-  TForm5* popup = run_.popup();
-  if (!popup) return;
-  popup->Label7->setText(QString::fromStdString(duz::format_thousands(houses)));
-  popup->Label11->setText(QString::fromStdString(duz::format_thousands(persons)));
-  // Between two yields nothing else would draw them; every 10 000 houses this costs nothing.
-  popup->Label7->repaint();
-  popup->Label11->repaint();
+  if (TForm5* popup = run_.popup()) popup->showCounters(houses, persons);
 }
 
 void GuiRunHost::settings_in_effect(const duz::BoxTexts& boxes) { run_.window().writeBoxTexts(boxes); }
@@ -76,12 +70,7 @@ void GuiRunHost::settings_in_effect(const duz::BoxTexts& boxes) { run_.window().
 void GuiRunHost::stage_starts() { run_.st_bunnke(); }
 
 void GuiRunHost::branch_stage_starts() {
-  TForm5* popup = run_.popup();
-  if (!popup) return;
-  popup->Button2->setText(QStringLiteral("処理中断"));
-  popup->Button1->setEnabled(true);
-  popup->show();
-  popup->raise();
+  if (TForm5* popup = run_.popup()) popup->showForBranchStage();
 }
 
 void GuiRunHost::stage_ended(bool restore_caption) {
@@ -94,6 +83,7 @@ void GuiRunHost::stage_ended(bool restore_caption) {
   // table filled to its last record without ever overflowing it, before anything said so: the
   // caption would still read "作成中" on an idle window.
   w.setCreateCaption(restore_caption ? QStringLiteral("ｻﾝﾌﾟﾙ作成") : QStringLiteral("メモリオーバー"));
+  run_.state_.set(SampleState::State::Idle);
 }
 
 void GuiRunHost::results_ready(const duz::SurvivalCount& survival) {
@@ -107,7 +97,7 @@ void GuiRunHost::run_window_closes() {
 }
 
 void GuiRunHost::finishing(int32_t done, int32_t total) {
-  if (!run_.finishing_) run_.finishingStarts();
+  if (run_.state_.state() != SampleState::State::Finishing) run_.finishingStarts();
   QProgressBar* bar = run_.window().listProgressBar();
   // A step reports every item or a window of items at a time: the bar moves when it would move
   // visibly, and again from 0 when the next step begins.
@@ -119,8 +109,9 @@ void GuiRunHost::finishing(int32_t done, int32_t total) {
 
 // ---- controller -------------------------------------------------------------------------------
 
-RunController::RunController(duz::Store& store, duz::Clock& clock, RunWindow& window, QObject* parent)
-    : QObject(parent), store_(store), clock_(clock), window_(window), host_(*this) {}
+RunController::RunController(duz::Store& store, duz::Clock& clock, RunWindow& window, SampleState& state,
+                             QObject* parent)
+    : QObject(parent), store_(store), clock_(clock), window_(window), state_(state), host_(*this) {}
 
 void RunController::setPopup(TForm5* popup) {
   popup_ = popup;
@@ -129,9 +120,9 @@ void RunController::setPopup(TForm5* popup) {
   connect(popup_, &TForm5::resumeWanted, this, &RunController::resumeBranchStage);
 }
 
-void RunController::createSample() {
-  if (running_) return;
-  running_ = true;
+bool RunController::createSample() {
+  if (!state_.idle()) return false;
+  state_.set(SampleState::State::Running);
   window_.setCreateCaption(QStringLiteral("作成中"));
   duz::BoxTexts boxes = window_.collectBoxTexts();
   outcome_ = duz::create_sample(store_, host_, boxes, clock_);
@@ -141,8 +132,8 @@ void RunController::createSample() {
     window_.showSurvivors({outcome_.extinct, outcome_.surviving, outcome_.surviving_houses});
     window_.sampleComplete();
   }
-  if (finishing_) finishingEnds();
-  running_ = false;
+  if (state_.state() == SampleState::State::Finishing) finishingEnds();
+  state_.set(outcome_.paused ? SampleState::State::Paused : SampleState::State::Idle);
   if (!outcome_.founding_complete) {
     // The person table filled before the founding houses were made: no branch stage ran, so
     // nothing ended the busy state. The sample is cut short and the lists show the previous one,
@@ -152,6 +143,7 @@ void RunController::createSample() {
     window_.settingsCommand()->setEnabled(true);
     cursor_.set(Qt::ArrowCursor);
   }
+  return true;
 }
 
 void RunController::st_bunnke() {
@@ -163,23 +155,24 @@ void RunController::st_bunnke() {
 }
 
 void RunController::resumeBranchStage() {
-  if (running_) {
+  if (state_.runInProgress()) {
     // Paused and resumed between two persons: the stage never stopped and goes on by itself.
     st_bunnke();
     return;
   }
-  running_ = true;
+  if (state_.state() == SampleState::State::Saving) return;
+  state_.set(SampleState::State::Running);
   st_bunnke();
   duz::resume_branch_stage(store_, host_, outcome_);
-  running_ = false;
+  state_.set(outcome_.paused ? SampleState::State::Paused : SampleState::State::Idle);
 }
 
 void RunController::stopForClose() {
-  if (running_) store_.gen.AbortRequested = 1;
+  if (state_.runInProgress()) store_.requests.AbortRequested = 1;
 }
 
 void RunController::finishingStarts() {
-  finishing_ = true;
+  state_.set(SampleState::State::Finishing);
   enabledBeforeFinishing_.clear();
   std::vector<QWidget*> commands = window_.stageCommands();
   commands.push_back(window_.chartCommand());
@@ -195,7 +188,6 @@ void RunController::finishingStarts() {
 }
 
 void RunController::finishingEnds() {
-  finishing_ = false;
   for (auto [w, enabled] : enabledBeforeFinishing_) w->setEnabled(enabled);
   enabledBeforeFinishing_.clear();
   window_.listProgressBar()->hide();

@@ -16,6 +16,7 @@
 #include "generation/host.h"
 #include "population/settings.h"
 #include "population/store.h"
+#include "views/sample_state.h"
 
 namespace duz::views {
 
@@ -105,23 +106,29 @@ class GuiRunHost final : public duz::RunHost {
 class RunController final : public QObject {
   Q_OBJECT
  public:
-  RunController(duz::Store& store, duz::Clock& clock, RunWindow& window, QObject* parent = nullptr);
+  // The controller sets `state` as the run goes (a stage: running; a branch stage ended without a
+  // pause: idle, as the window is enabled again; the last steps: finishing; after them: paused or
+  // idle).
+  RunController(duz::Store& store, duz::Clock& clock, RunWindow& window, SampleState& state,
+                QObject* parent = nullptr);
 
   void setPopup(TForm5* popup);
   TForm5* popup() const { return popup_; }
 
-  // The whole create-sample operation. Ignored while a run is going on (the branch stage lets
-  // events through, a second run must not start inside it).
-  void createSample();
+  // The whole create-sample operation. Refused (false) unless the sample is idle: the branch stage
+  // lets events through, and a second run must not start inside it, over a paused one or while a
+  // save reads the sample.
+  bool createSample();
   // The busy state of a stage: the commands off, the hourglass, the progress bar shown.
   void st_bunnke();
-  // The popup's resume: the busy state again and the branch stage on from where it paused.
+  // The popup's resume: the busy state again and the branch stage on from where it paused. Not
+  // while a save reads the sample.
   void resumeBranchStage();
   // Closing the program during a branch stage stops the stage, so that the program can end.
   void stopForClose();
 
   const duz::RunOutcome& lastOutcome() const { return outcome_; }
-  bool runInProgress() const { return running_; }
+  bool runInProgress() const { return state_.runInProgress(); }
   GuiRunHost& host() { return host_; }
   ScreenCursor& cursor() { return cursor_; }
   duz::Store& store() { return store_; }
@@ -137,12 +144,11 @@ class RunController final : public QObject {
   duz::Store& store_;
   duz::Clock& clock_;
   RunWindow& window_;
+  SampleState& state_;
   TForm5* popup_ = nullptr;
   GuiRunHost host_;
   ScreenCursor cursor_;
   duz::RunOutcome outcome_;
-  bool running_ = false;
-  bool finishing_ = false;
   std::vector<std::pair<QWidget*, bool>> enabledBeforeFinishing_;
   Qt::CursorShape cursorBeforeFinishing_ = Qt::ArrowCursor;
 };

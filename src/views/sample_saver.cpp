@@ -18,7 +18,8 @@ const QString kTitle = QStringLiteral("サンプル保存");
 
 }  // namespace
 
-SampleSaver::SampleSaver(const duz::Store& store, QWidget* window) : QObject(window), store_(store), window_(window) {}
+SampleSaver::SampleSaver(const duz::Store& store, SampleState& state, QWidget* window)
+    : QObject(window), store_(store), state_(state), window_(window) {}
 
 // Made on the first save, so that the program's windows at start are only its own.
 QProgressDialog* SampleSaver::progressDialog() {
@@ -48,7 +49,7 @@ void SampleSaver::fail(const QString& text) {
 }
 
 void SampleSaver::chooseAndSave(Format format) {
-  if (busy()) return;
+  if (!state_.idle()) return;
   const QString target =
       format == Format::Csv
           ? QFileDialog::getExistingDirectory(window_, QStringLiteral("persons.csv と houses.csv を保存するフォルダ"))
@@ -58,7 +59,7 @@ void SampleSaver::chooseAndSave(Format format) {
 }
 
 bool SampleSaver::save(Format format, const QString& target) {
-  if (busy()) return false;
+  if (!state_.idle()) return false;
   permille_ = 0;
   progressDialog()->setLabelText(format == Format::Csv ? QStringLiteral("CSV ファイルを保存しています: %1").arg(target)
                                                 : QStringLiteral("データベースを保存しています: %1").arg(target));
@@ -91,7 +92,7 @@ bool SampleSaver::save(Format format, const QString& target) {
     workerDone(*result);
   });
   timer->start();
-  Q_EMIT busyChanged(true);
+  state_.set(SampleState::State::Saving);
   worker_->start();
   return true;
 }
@@ -105,7 +106,7 @@ void SampleSaver::workerDone(const duz::WriteResult& result) {
   const QString message = QString::fromStdString(result.message);
   if (!result.ok) fail(QStringLiteral("保存できませんでした。\n%1").arg(message));
   Q_EMIT finished(result.ok, message);
-  Q_EMIT busyChanged(false);
+  state_.set(SampleState::State::Idle);
 }
 
 void SampleSaver::chooseAndSaveLine(int32_t house, const QString& address1) {

@@ -2,9 +2,8 @@
 // database, written by a worker thread while a progress dialog shows and the windows stay
 // responsive, and one line of houses as a GEDCOM file. Failures are shown as a message.
 //
-// While a save of the whole sample runs the worker reads the store: the owner must keep the
-// store unchanged (no run, no chart text that writes branch counts) until busyChanged(false);
-// busy() says whether one is running.
+// While a save of the whole sample runs the worker reads the store: the saver holds the sample
+// state at "saving" meanwhile, and every part that would change the store asks that state first.
 #pragma once
 
 #include <QObject>
@@ -21,6 +20,7 @@
 
 #include "export/csv.h"
 #include "population/store.h"
+#include "views/sample_state.h"
 
 namespace duz::views {
 
@@ -29,16 +29,16 @@ class SampleSaver : public QObject {
  public:
   enum class Format { Csv, Sqlite };
 
-  // window: the parent of the dialogs and messages.
-  SampleSaver(const duz::Store& store, QWidget* window);
+  // window: the parent of the dialogs and messages. A save starts only while `state` is idle and
+  // holds it at Saving until the files are written.
+  SampleSaver(const duz::Store& store, SampleState& state, QWidget* window);
   ~SampleSaver() override;
 
   // Asks for the place (a folder for the CSV pair, a file name for the database) and saves there.
   void chooseAndSave(Format format);
   // Saves to target (a folder for Csv, a file for Sqlite) in the worker thread. Refused (false)
-  // while a save is running.
+  // unless the sample is idle: while a save, or a run, is going on.
   bool save(Format format, const QString& target);
-  bool busy() const { return worker_ != nullptr; }
 
   // Asks for a file name and writes the GEDCOM file of the line of house `house`. address1 is the
   // first address line of the houses. Quick, so written at once.
@@ -52,8 +52,6 @@ class SampleSaver : public QObject {
   QProgressDialog* progressDialog();
 
  Q_SIGNALS:
-  // true when a save starts, false when it has ended (after finished).
-  void busyChanged(bool busy);
   // The end of a save of the whole sample; message says what went wrong when !ok.
   void finished(bool ok, const QString& message);
 
@@ -62,6 +60,7 @@ class SampleSaver : public QObject {
   void workerDone(const duz::WriteResult& result);
 
   const duz::Store& store_;
+  SampleState& state_;
   QPointer<QWidget> window_;
   QProgressDialog* progress_ = nullptr;
   QThread* worker_ = nullptr;

@@ -1,5 +1,6 @@
 #include "views/tform1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -15,15 +16,13 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/tdatetime.h"
 #include "population/startup.h"
 #include "views/chart_endpoint.h"
 #include "views/fonts.h"
-#include "views/housebrowser.h"
-#include "views/main_chart_window.h"
-#include "views/main_menu.h"
 #include "views/stringgrid.h"
 #include "views/survivinglist.h"
 #include "views/tform2.h"
@@ -69,36 +68,15 @@ QString initialText(duz::Box b) { return QString::fromUtf8(duz::spec_of(b).initi
 TForm1::TForm1(duz::Store& store, duz::Clock& clock, StartOptions options, QWidget* parent)
     : QMainWindow(parent), store_(store), clock_(clock), options_(std::move(options)) {
   buildControls();
-  run_ = std::make_unique<RunController>(store_, clock_, static_cast<RunWindow&>(*this));
-  browser_ = std::make_unique<HouseBrowser>(
-      store_, HouseBrowser::Controls{StringGrid2, StringGrid1, Label5, ProgressBar2, jyuusyo1, Button5, Button6},
-      run_->cursor());
+  run_ = std::make_unique<RunController>(store_, clock_, static_cast<RunWindow&>(*this), sampleState_);
+  browser_ = std::make_unique<HouseBrowser>(store_, static_cast<BrowserWindow&>(*this), sampleState_, run_->cursor());
   connect(Button1, &QPushButton::clicked, browser_.get(), &HouseBrowser::Button1Click);
   connect(Button5, &QPushButton::clicked, browser_.get(), &HouseBrowser::Button5Click);
   connect(syousai, &QPushButton::clicked, browser_.get(), &HouseBrowser::syousaiClick);
-  menu_ = new MainMenu(store_,
-                       MainMenu::Window{this, [this] { return browser_->selectedHouse(); },
-                                        [this] { return jyuusyo1->text(); },
-                                        [this] { return run_->runInProgress(); },
-                                        [this] {
-                                          std::vector<QWidget*> c = stageCommands();
-                                          c.push_back(sousinn_cad);
-                                          return c;
-                                        }},
-                       menuBar());
+  menu_ = new MainMenu(store_, static_cast<MenuWindow&>(*this), sampleState_, menuBar());
   // The designed client area, below the menu bar.
   resize(1066, 663 + menuBar()->sizeHint().height());
-  // A chart request reads the sample and writes its branch counts and marks: never while a run
-  // makes it or a save reads it.
-  chartWindow_ = std::make_unique<MainChartWindow>(
-      *StringGrid2, *run_, *StatusBar1, *this,
-      [this] {
-        if (!dictionariesLoaded()) return false;
-        run_->createSample();
-        return true;
-      },
-      [this] { return run_->runInProgress() || menu_->saving(); });
-  chart_ = new ChartEndpoint(store_, *chartWindow_, this, this);
+  chart_ = new ChartEndpoint(store_, static_cast<duz::ChartWindow&>(*this), this, this);
   connect(sousinn_cad, &QPushButton::clicked, chart_, &ChartEndpoint::sousinn_cadClick);
   if (!chart_->claimed()) {
     // A second instance: it sends charts but cannot receive requests; said where it stays seen.
@@ -110,7 +88,7 @@ TForm1::TForm1(duz::Store& store, duz::Clock& clock, StartOptions options, QWidg
   FormCreate();
 }
 
-// The link reaches the window through chartWindow_: it goes first.
+// The link reaches this window as its duz::ChartWindow: it goes while the window is whole.
 TForm1::~TForm1() { delete chart_; }
 
 void TForm1::buildControls() {
@@ -375,14 +353,13 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::Button2Click() {
-  if (dictionariesLoaded() && !menu_->saving()) run_->createSample();
+  if (dictionariesLoaded()) run_->createSample();
 }
 
 void TForm1::ComboBox1Change() { browser_->selectHouseOfItem(ComboBox1->currentText()); }
 
 void TForm1::bunnke_zuClick() {
-  const int32_t h = browser_->selectedHouse();
-  if (bunnke_ && h > 0) bunnke_->showLineChart(h);
+  if (bunnke_) show_line_chart(store_, *bunnke_, browser_->selectedHouse());
 }
 
 void TForm1::kakochouClick() {
@@ -452,6 +429,45 @@ void TForm1::showSurvivors(const duz::SurvivalCount& survival) {
   Edit7->setText(QString::number(survival.surviving));
 }
 
+// ---- what browsing needs of the window ---------------------------------------------------------
+
+StringGrid* TForm1::houseList() const { return StringGrid2; }
+StringGrid* TForm1::memberGrid() const { return StringGrid1; }
+void TForm1::setMemberCaption(const QString& text) { Label5->setText(text); }
+QString TForm1::address1() const { return jyuusyo1->text(); }
+QWidget* TForm1::showAllCommand() const { return Button5; }
+
+// ---- what the menu needs of the window ---------------------------------------------------------
+
+QWidget* TForm1::dialogParent() { return this; }
+int32_t TForm1::selectedHouse() const { return browser_->selectedHouse(); }
+
+std::vector<QWidget*> TForm1::sampleCommands() const {
+  std::vector<QWidget*> c = stageCommands();
+  c.push_back(sousinn_cad);
+  return c;
+}
+
+// ---- what the chart link needs of the window ----------------------------------------------------
+
+int32_t TForm1::row_count() const { return std::max(0, StringGrid2->rowCount() - 1); }
+int32_t TForm1::current_row() const { return row_count() > 0 ? StringGrid2->row() : 0; }
+void TForm1::set_current_row(int32_t row) { StringGrid2->setRow(row); }
+std::string TForm1::house_text(int32_t row) const { return StringGrid2->cell(0, row).toStdString(); }
+bool TForm1::run_create_sample() { return dictionariesLoaded() && run_->createSample(); }
+// A chart request reads the sample and writes its branch counts and marks: never while a run
+// makes it or holds it paused, nor while a save reads it.
+bool TForm1::sample_in_use() const { return !sampleState_.idle(); }
+void TForm1::repaint_list() { StringGrid2->viewport()->repaint(); }
+void TForm1::set_busy_cursor(bool busy) { run_->cursor().set(busy ? Qt::WaitCursor : Qt::ArrowCursor); }
+void TForm1::beep() { QApplication::beep(); }
+
+void TForm1::show_too_large() {
+  QMessageBox::information(this, windowTitle(), QStringLiteral("データ量が多すぎます"), QMessageBox::Yes);
+}
+
+void TForm1::show_status(const std::string& text) { StatusBar1->showMessage(QString::fromStdString(text)); }
+
 // ---- settings boxes ---------------------------------------------------------------------------
 
 QLineEdit* TForm1::mainBox(const char* name) const {
@@ -488,7 +504,7 @@ AppWindows create_windows(duz::Store& store, duz::Clock& clock, StartOptions opt
   w.form2 = new TForm2(store, owner->deathRegisterOrder(), owner);
   w.form3 = new TForm3(store.dict.SurnameAvailable, owner);
   w.form4 = new TForm4(store, clock, owner);
-  w.form5 = new TForm5(store.gen, owner);
+  w.form5 = new TForm5(store.requests, owner);
   w.bunnke = new Tform_bunnke(store, clock, owner);
   owner->attach(w.form2, w.form3, w.form4, w.form5, w.bunnke);
   return w;

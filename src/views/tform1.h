@@ -1,8 +1,10 @@
 // The main window: parameter boxes, command buttons, the house list and the member grid. It is
 // created first, reads the dictionaries and prepares the store for the first run. The window only
 // builds its controls and wires them: the run controller runs the create-sample operation, the
-// house browser shows the sample, and each reaches the controls it needs through a narrow
-// interface.
+// house browser shows the sample, the menu saves it, the chart link sends it. Each of them reaches
+// the window through the small interface it declares (RunWindow, BrowserWindow, MenuWindow,
+// duz::ChartWindow), which the window implements privately, and asks the one SampleState whether
+// the sample is in use.
 #pragma once
 
 #include <QMainWindow>
@@ -13,11 +15,15 @@
 #include <memory>
 #include <vector>
 
+#include "chartlink/chart_link.h"
 #include "platform/clock.h"
 #include "population/dictionaries.h"
 #include "population/settings.h"
 #include "population/store.h"
+#include "views/housebrowser.h"
+#include "views/main_menu.h"
 #include "views/runcontroller.h"
+#include "views/sample_state.h"
 
 class QComboBox;
 class QLabel;
@@ -29,9 +35,6 @@ class QStatusBar;
 namespace duz::views {
 
 class ChartEndpoint;
-class HouseBrowser;
-class MainChartWindow;
-class MainMenu;
 class StringGrid;
 class SurvivingHouseModel;
 class TForm2;
@@ -47,7 +50,11 @@ struct StartOptions {
   std::function<void(const QString& title, const QString& text)> showError;
 };
 
-class TForm1 : public QMainWindow, private RunWindow {
+class TForm1 : public QMainWindow,
+               private RunWindow,
+               private BrowserWindow,
+               private MenuWindow,
+               private duz::ChartWindow {
   Q_OBJECT
  public:
   // Builds the window and runs FormCreate. store and clock outlive the window.
@@ -63,6 +70,8 @@ class TForm1 : public QMainWindow, private RunWindow {
   Tform_bunnke* formBunnke() const { return bunnke_; }
 
   duz::Store& store() { return store_; }
+  // Whether the sample is in use, for every part of the program.
+  const SampleState& sampleState() const { return sampleState_; }
   RunController& run() { return *run_; }
   HouseBrowser& browser() { return *browser_; }
   // The link with the chart program: its title, its requests and the "分家CAD" command.
@@ -107,12 +116,37 @@ class TForm1 : public QMainWindow, private RunWindow {
   QWidget* createCommand() const override;
   void setCreateCaption(const QString& text) override;
   QProgressBar* runProgressBar() const override;
-  QProgressBar* listProgressBar() const override;
+  QProgressBar* listProgressBar() const override;  // also BrowserWindow's
   void hideRecordWindow() override;
   void repaintBusyState() override;
   void showResults(const duz::SurvivalCount& survival) override;
   void showSurvivors(const duz::SurvivalCount& survival) override;
   void sampleComplete() override;
+
+  // BrowserWindow
+  StringGrid* houseList() const override;
+  StringGrid* memberGrid() const override;
+  void setMemberCaption(const QString& text) override;
+  QString address1() const override;  // also MenuWindow's
+  QWidget* showAllCommand() const override;
+
+  // MenuWindow
+  QWidget* dialogParent() override;
+  int32_t selectedHouse() const override;
+  std::vector<QWidget*> sampleCommands() const override;
+
+  // duz::ChartWindow
+  int32_t row_count() const override;
+  int32_t current_row() const override;
+  void set_current_row(int32_t row) override;
+  std::string house_text(int32_t row) const override;
+  bool run_create_sample() override;
+  bool sample_in_use() const override;
+  void repaint_list() override;
+  void set_busy_cursor(bool busy) override;
+  void beep() override;
+  void show_too_large() override;
+  void show_status(const std::string& text) override;
 
   void buildControls();
   void buildTopPanel(QWidget* central);
@@ -126,6 +160,8 @@ class TForm1 : public QMainWindow, private RunWindow {
   duz::Store& store_;
   duz::Clock& clock_;
   StartOptions options_;
+  // Before the parts that ask it, so that it outlives them.
+  SampleState sampleState_;
   duz::LoadResult loadResult_;
   QString ExeDir;  // the program's folder, ending in "/"
   std::uint8_t deathRegisterOrder_ = 0;
@@ -172,7 +208,6 @@ class TForm1 : public QMainWindow, private RunWindow {
   SurvivingHouseModel* survivors_ = nullptr;
   std::unique_ptr<RunController> run_;
   std::unique_ptr<HouseBrowser> browser_;
-  std::unique_ptr<MainChartWindow> chartWindow_;
   ChartEndpoint* chart_ = nullptr;
   MainMenu* menu_ = nullptr;
 };

@@ -110,7 +110,7 @@ std::array<QString, TForm4::kColumns> compose_row(const Store& st, int32_t k, in
 
 }  // namespace
 
-TForm4::TForm4(duz::Store& store, duz::Clock& clock, QWidget* parent)
+TForm4::TForm4(const duz::Store& store, duz::Clock& clock, QWidget* parent)
     : QWidget(parent, Qt::Window), store_(store), clock_(clock) {
   setObjectName(QStringLiteral("Form4"));
   setWindowTitle(QStringLiteral("Form4"));
@@ -211,10 +211,9 @@ void TForm4::All_disp(int32_t house) {
   StringGrid1->beginUpdate();
   int q = 1;
   if (house >= 1 && house <= store_.HouseCount) {
-    store_.get_st_ed(house);
-    for (std::size_t b = 1; b < store_.BlockTable.size() && store_.BlockTable[b].first > 0; ++b) {
-      const int32_t s = store_.BlockTable[b].first;
-      const int32_t e = store_.BlockTable[b].last;
+    const duz::HouseBlocks blocks = store_.blocks_of(house);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      const auto [s, e] = blocks[b];
       for (int32_t k = s; k <= e; ++k) {
         const duz::TDateRec2& p = store_.Persons[k];
         if (FamilyOnly && p.went_to > 0) continue;

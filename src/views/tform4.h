@@ -27,7 +27,7 @@ class TForm4 : public QWidget {
   static constexpr int kInitialRows = 30;
 
   // store and clock outlive the window.
-  TForm4(duz::Store& store, duz::Clock& clock, QWidget* parent = nullptr);
+  TForm4(const duz::Store& store, duz::Clock& clock, QWidget* parent = nullptr);
 
   // Where AllClick reads the house: the house index in column 0 of the house list's current row
   // (0: none).
@@ -85,7 +85,7 @@ class TForm4 : public QWidget {
   // Sets the row count after q − 1 persons were written.
   void finishRows(int q, bool fixHeading);
 
-  duz::Store& store_;
+  const duz::Store& store_;
   duz::Clock& clock_;
   std::function<int32_t()> selectedHouse_;
   bool centred_ = false;

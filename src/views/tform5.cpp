@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QShowEvent>
 
+#include "platform/tdatetime.h"
 #include "views/fonts.h"
 
 namespace duz::views {
@@ -71,6 +72,21 @@ void TForm5::Button2Click() {
   Button2->setText(QStringLiteral("処理中断"));
   Button1->setEnabled(true);
   Q_EMIT resumeWanted();
+}
+
+void TForm5::showForBranchStage() {
+  Button2->setText(QStringLiteral("処理中断"));
+  Button1->setEnabled(true);
+  show();
+  raise();
+}
+
+void TForm5::showCounters(int houses, int persons) {
+  Label7->setText(QString::fromStdString(duz::format_thousands(houses)));
+  Label11->setText(QString::fromStdString(duz::format_thousands(persons)));
+  // Between two yields nothing else would draw them; every 10 000 houses this costs nothing.
+  Label7->repaint();
+  Label11->repaint();
 }
 
 void TForm5::Button1MouseEnter() { Q_EMIT screenCursorWanted(Qt::ArrowCursor); }

@@ -27,13 +27,11 @@ class TForm5 : public QWidget {
   // The pointer over the panel: the hourglass again, unless the run is paused.
   void Panel1MouseEnter();
 
-  QFrame* Panel1;
-  QPushButton* Button1;  // stop
-  QPushButton* Button2;  // pause, and resume while paused
-  QLabel* Label1;
-  QLabel* Label7;   // houses made
-  QLabel* Label2;
-  QLabel* Label11;  // persons made
+  // The start of a branch stage: the pause caption, the stop button on, the popup shown on top.
+  void showForBranchStage();
+  // The counters of houses and persons made so far, drawn at once (the stage lets the event loop
+  // run only now and then).
+  void showCounters(int houses, int persons);
 
  Q_SIGNALS:
   // The popup wants the screen cursor to become `shape` (the arrow meaning: no busy cursor).
@@ -47,6 +45,15 @@ class TForm5 : public QWidget {
 
  private:
   duz::RunRequests& requests_;
+
+  // Controls, by their names in the window's design.
+  QFrame* Panel1;
+  QPushButton* Button1;  // stop
+  QPushButton* Button2;  // pause, and resume while paused
+  QLabel* Label1;
+  QLabel* Label7;   // houses made
+  QLabel* Label2;
+  QLabel* Label11;  // persons made
 };
 
 }  // namespace duz::views

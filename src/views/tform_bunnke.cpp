@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "generation/branches.h"
 #include "platform/sjis.h"
 #include "views/fonts.h"
 #include "views/vertical_text.h"
@@ -34,7 +35,7 @@ const std::string& repeatMark() {
 
 }  // namespace
 
-Tform_bunnke::Tform_bunnke(duz::Store& store, duz::Clock& clock, QWidget* parent)
+Tform_bunnke::Tform_bunnke(const duz::Store& store, duz::Clock& clock, QWidget* parent)
     : QWidget(parent, Qt::Window), store_(store), clock_(clock) {
   setObjectName(QStringLiteral("form_bunnke"));
   setWindowTitle(QStringLiteral("form_bunnke"));
@@ -87,19 +88,13 @@ void Tform_bunnke::FormCreate() {
   ScrollMode = 0;
 }
 
-int32_t Tform_bunnke::showLineChart(int32_t selected) {
-  if (selected < 1 || selected > store_.HouseCount) return 0;
-  auto& houses = store_.Houses;
-  int32_t root = selected;
-  while (houses[static_cast<std::size_t>(root)].main_house > 0) root = houses[static_cast<std::size_t>(root)].main_house;
-  const duz::BranchIndex index(store_);
-  duz::walk_branches(index, root, [&](int32_t h, int32_t parent) {
-    houses[static_cast<std::size_t>(h)].branch_depth = houses[static_cast<std::size_t>(parent)].branch_depth + 1;
-  });
-  bunnke_hyouji(root);
-  raise();
-  activateWindow();
-  return root;
+int32_t show_line_chart(duz::Store& store, Tform_bunnke& chart, int32_t selected) {
+  const std::vector<int32_t> line = duz::number_line(store, selected);
+  if (line.empty()) return 0;
+  chart.bunnke_hyouji(line.front());
+  chart.raise();
+  chart.activateWindow();
+  return line.front();
 }
 
 void Tform_bunnke::bunnke_hyouji(int32_t h) {

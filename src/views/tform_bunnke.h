@@ -31,18 +31,10 @@ class Tform_bunnke : public QWidget {
   static constexpr int kMaxColWidth = 80;
 
   // Builds the window hidden and runs FormCreate. store and clock outlive the window.
-  Tform_bunnke(duz::Store& store, duz::Clock& clock, QWidget* parent = nullptr);
-
-  // The chart command of the main window: takes the line of the selected house (its founding
-  // house, reached through main_house), gives every house below the founding house its depth as
-  // the branch listing does (the main house's depth plus one, depth first, siblings in index
-  // order; the founding house keeps its own), then shows the chart of the founding house and
-  // brings the window forward. Returns the founding house; 0, doing nothing, for an index that
-  // names no house in use.
-  int32_t showLineChart(int32_t selected);
+  Tform_bunnke(const duz::Store& store, duz::Clock& clock, QWidget* parent = nullptr);
 
   // Fills the chart for house h and shows the window. branch_depth must have been set for h and
-  // every house below it by one walk.
+  // every house below it by one walk (duz::number_line); the window itself writes no record.
   void bunnke_hyouji(int32_t h);
 
   void FormCreate();
@@ -93,7 +85,7 @@ class Tform_bunnke : public QWidget {
   QString cellText(int col, int row) const;
   void zoom(int step);
 
-  duz::Store& store_;
+  const duz::Store& store_;
   duz::Clock& clock_;
   int fontHeight_ = 13;
   std::vector<Cell> cells_;
@@ -104,5 +96,11 @@ class Tform_bunnke : public QWidget {
   // The present moment, read when a chart is filled.
   duz::TDateTime now_ = 0;
 };
+
+// The chart command of the main window: numbers the line of the selected house (duz::number_line
+// gives every house below its founding house its depth), shows the chart of the founding house and
+// brings the window forward. Returns the founding house; 0, doing nothing, for an index that names
+// no house in use. `store` is the one the window shows.
+int32_t show_line_chart(duz::Store& store, Tform_bunnke& chart, int32_t selected);
 
 }  // namespace duz::views

@@ -21,6 +21,7 @@
 #include "views/housebrowser.h"
 #include "views/houselist.h"
 #include "views/membergrid.h"
+#include "views/sample_state.h"
 #include "views/tform1.h"
 #include "views/tform2.h"
 #include "views/tform_bunnke.h"
@@ -386,16 +387,31 @@ class TestBrowse : public QObject {
   void keyUpShowsTheHouseAlsoDuringARun() {
     Browsed b;
     StringGrid& list = b.list();
+    auto shown = [&] { return b.w.form1->browser().memberGridModel().house(); };
     list.setRow(5);
-    QCOMPARE(b.w.form1->browser().memberGridModel().house(), 5);
-    // While a run goes on the create-sample button is off: a selection shows nothing, the key up
-    // of an arrow still does.
-    ui(b.f()).Button6->setEnabled(false);
-    list.setRow(6);
-    QCOMPARE(b.w.form1->browser().memberGridModel().house(), 5);
-    key(list, Qt::Key_Down);
-    QCOMPARE(list.row(), 7);
-    QCOMPARE(b.w.form1->browser().memberGridModel().house(), 7);
+    QCOMPARE(shown(), 5);
+    // While a second run goes on the sample is in use: a selection shows nothing, the key up of
+    // an arrow still does. Looked at from inside the run's branch stage.
+    b.f().run().host().setYieldInterval(0);
+    int32_t afterSelection = 0, afterKey = 0;
+    int rowAfterKey = 0;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      if (b.f().sampleState().state() != SampleState::State::Running) return;
+      probe.stop();
+      list.setRow(6);
+      afterSelection = shown();
+      key(list, Qt::Key_Down);
+      rowAfterKey = list.row();
+      afterKey = shown();
+    });
+    probe.start();
+    QTest::mouseClick(ui(b.f()).Button6, Qt::LeftButton);
+    QVERIFY2(!probe.isActive(), "no events passed during the run");
+    QCOMPARE(afterSelection, 5);
+    QCOMPARE(rowAfterKey, 7);
+    QCOMPARE(afterKey, 7);
   }
 
   void survivingListChoosesARow() {

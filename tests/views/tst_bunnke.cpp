@@ -294,7 +294,7 @@ class TestBunnke : public QObject {
     c.founder(ba, "孫", "二郎の長男", "分家");
     c.person(b, {"二郎の妻", "他家から"});
 
-    QCOMPARE(c.form->showLineChart(aa), root);
+    QCOMPARE(show_line_chart(*c.store, *c.form, aa), root);
     for (auto [h, d] : {std::pair{root, 0}, {a, 1}, {b, 1}, {aa, 2}, {ab, 2}, {ba, 2}, {other, 9}}) {
       QCOMPARE(c.store->Houses[static_cast<std::size_t>(h)].branch_depth, d);
     }
@@ -313,15 +313,15 @@ class TestBunnke : public QObject {
 
     // A second display, of the other line: it starts again at column 0 and keeps nothing of the
     // first.
-    QCOMPARE(c.form->showLineChart(other), other);
+    QCOMPARE(show_line_chart(*c.store, *c.form, other), other);
     QCOMPARE(chartColumns(*c.form), (std::vector<Column>{{0, q("初代 先祖")}, {0, q("川口権兵衛")}, {0, q("権兵衛")}}));
     QCOMPARE(c.form->StringGrid1->rowCount(), 1);
     for (int col = 0; col < int(expected.size()); ++col) {
       for (int r = 0; r < 3; ++r) QVERIFY((col < 3 && r == 0) || c.form->StringGrid1->cell(col, r).isEmpty());
     }
     // An index that names no house does nothing.
-    QCOMPARE(c.form->showLineChart(0), 0);
-    QCOMPARE(c.form->showLineChart(c.store->HouseCount + 1), 0);
+    QCOMPARE(show_line_chart(*c.store, *c.form, 0), 0);
+    QCOMPARE(show_line_chart(*c.store, *c.form, c.store->HouseCount + 1), 0);
     QCOMPARE(c.form->StringGrid1->colCount(), 3);
   }
 
@@ -368,7 +368,7 @@ class TestBunnke : public QObject {
       }
       const Scanned want = scannedChart(*s, deepest, kNow);
       branched += want.rows > 1;
-      QCOMPARE(f.showLineChart(deepest), root);
+      QCOMPARE(show_line_chart(*s, f, deepest), root);
       for (const auto& [h, d] : want.depths) QCOMPARE(s->Houses[static_cast<std::size_t>(h)].branch_depth, d);
       QCOMPARE(chartColumns(f), want.columns);
       QCOMPARE(f.StringGrid1->rowCount(), want.rows);
@@ -384,7 +384,7 @@ class TestBunnke : public QObject {
         while (s->Houses[static_cast<std::size_t>(top)].main_house > 0) top = s->Houses[static_cast<std::size_t>(top)].main_house;
         if (++size[top] > size[largest]) largest = top;
       }
-      f.showLineChart(largest);
+      show_line_chart(*s, f, largest);
       QVERIFY(QTest::qWaitForWindowExposed(&f));
       f.grab().save(QString::fromUtf8(dir) + q("/bunnke.png"));
       for (int i = 0; i < 8; ++i) wheel(*f.StringGrid1, 120);
@@ -404,7 +404,7 @@ class TestBunnke : public QObject {
     c.founder(a, "一郎", "太郎の長男", "分家");
     c.founder(aa, "小一", "一郎の長男", "分家");
     Tform_bunnke& f = *c.form;
-    f.showLineChart(root);
+    show_line_chart(*c.store, f, root);
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     StringGrid& g = *f.StringGrid1;
     QCOMPARE(g.rowCount(), 3);
@@ -463,7 +463,7 @@ class TestBunnke : public QObject {
     QCOMPARE(g.defaultColWidth(), Tform_bunnke::kMinColWidth + 1);
 
     // The zoom is kept by the next display.
-    f.showLineChart(root);
+    show_line_chart(*c.store, f, root);
     QCOMPARE(g.defaultColWidth(), Tform_bunnke::kMinColWidth + 1);
   }
 

@@ -44,7 +44,7 @@ class Window : public QMainWindow, public ChartWindow {
   void set_current_row(int32_t r) override { row = r; }
   std::string house_text(int32_t r) const override { return rows[static_cast<std::size_t>(r - 1)]; }
   bool run_create_sample() override { return false; }
-  bool run_in_progress() const override { return false; }
+  bool sample_in_use() const override { return false; }
   void beep() override {}
   void show_too_large() override {}
   void show_status(const std::string& text) override { statusBar()->showMessage(QString::fromStdString(text)); }

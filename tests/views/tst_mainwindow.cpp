@@ -28,6 +28,7 @@
 #include "views/statistics_window.h"
 #include "views/tform1.h"
 #include "main_ui.h"
+#include "popup_ui.h"
 #include "views/tform3.h"
 #include "views/tform4.h"
 #include "views/tform5.h"
@@ -345,7 +346,7 @@ class TestMainWindow : public QObject {
 
     QTemporaryDir dir;
     QVERIFY(menu.saver().save(SampleSaver::Format::Csv, dir.path()));
-    QVERIFY(menu.saving());
+    QCOMPARE(f.sampleState().state(), SampleState::State::Saving);
     // The chart program's automatic request is refused while the worker reads the sample.
     const int row = ui(f).StringGrid2->row();
     QCOMPARE(f.chartLink().link().copydata_uke(1, std::string_view("jidou\0", 6)), std::optional<std::int64_t>(0));
@@ -355,7 +356,7 @@ class TestMainWindow : public QObject {
                        static_cast<QWidget*>(ui(f).sousinn_cad), static_cast<QWidget*>(ui(f).bunnke_zu)}) {
       QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!menu.saving(), 20'000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.sampleState().idle(), 20'000);
     QVERIFY(ui(f).Button6->isEnabled() && ui(f).sousinn_cad->isEnabled());
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("persons.csv"))));
 
@@ -386,20 +387,20 @@ class TestMainWindow : public QObject {
     QVERIFY(p.windowFlags().testFlag(Qt::FramelessWindowHint));
     QVERIFY(p.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(p.size(), QSize(230, 118));
-    QCOMPARE(p.Panel1->geometry(), QRect(0, 0, 230, 118));
-    QCOMPARE(p.Panel1->frameShadow(), QFrame::Raised);
-    QCOMPARE(p.Button1->text(), QStringLiteral("処理中止"));
-    QCOMPARE(p.Button2->text(), QStringLiteral("処理中断"));
-    QCOMPARE(p.Button1->size(), QSize(73, 33));
-    QVERIFY(p.Button1->x() < p.Button2->x());
-    QCOMPARE(p.Label1->text(), QStringLiteral("作成済み檀家数"));
-    QCOMPARE(p.Label2->text(), QStringLiteral("作成済み故人数"));
-    QCOMPARE(p.Label7->text(), QStringLiteral("00000000"));
-    QCOMPARE(p.Label11->text(), QStringLiteral("000000000"));
-    QVERIFY(p.Label7->alignment().testFlag(Qt::AlignRight));
-    QVERIFY(p.Label11->alignment().testFlag(Qt::AlignRight));
-    QVERIFY(p.Label1->y() > p.Button1->geometry().bottom());
-    QVERIFY(p.Label2->y() > p.Label1->geometry().bottom());
+    QCOMPARE(ui(p).Panel1->geometry(), QRect(0, 0, 230, 118));
+    QCOMPARE(ui(p).Panel1->frameShadow(), QFrame::Raised);
+    QCOMPARE(ui(p).Button1->text(), QStringLiteral("処理中止"));
+    QCOMPARE(ui(p).Button2->text(), QStringLiteral("処理中断"));
+    QCOMPARE(ui(p).Button1->size(), QSize(73, 33));
+    QVERIFY(ui(p).Button1->x() < ui(p).Button2->x());
+    QCOMPARE(ui(p).Label1->text(), QStringLiteral("作成済み檀家数"));
+    QCOMPARE(ui(p).Label2->text(), QStringLiteral("作成済み故人数"));
+    QCOMPARE(ui(p).Label7->text(), QStringLiteral("00000000"));
+    QCOMPARE(ui(p).Label11->text(), QStringLiteral("000000000"));
+    QVERIFY(ui(p).Label7->alignment().testFlag(Qt::AlignRight));
+    QVERIFY(ui(p).Label11->alignment().testFlag(Qt::AlignRight));
+    QVERIFY(ui(p).Label1->y() > ui(p).Button1->geometry().bottom());
+    QVERIFY(ui(p).Label2->y() > ui(p).Label1->geometry().bottom());
     // Shown, it sits centred on the main window.
     p.show();
     const QPoint off = p.frameGeometry().center() - f.frameGeometry().center();
@@ -419,11 +420,11 @@ class TestMainWindow : public QObject {
 
   void popupCreationClearsTheRunRequests() {
     duz::Store store(100, 10);
-    store.gen.AbortRequested = 1;
-    store.gen.PauseRequested = 1;
-    TForm5 p(store.gen);
-    QCOMPARE(int(store.gen.AbortRequested), 0);
-    QCOMPARE(int(store.gen.PauseRequested), 0);
+    store.requests.AbortRequested = 1;
+    store.requests.PauseRequested = 1;
+    TForm5 p(store.requests);
+    QCOMPARE(int(store.requests.AbortRequested), 0);
+    QCOMPARE(int(store.requests.PauseRequested), 0);
   }
 
   void detailSettingsDialog() {

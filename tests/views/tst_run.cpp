@@ -25,6 +25,7 @@
 #include "views/tform_bunnke.h"
 #include "views/tform1.h"
 #include "main_ui.h"
+#include "popup_ui.h"
 #include "views/houselist.h"
 #include "views/tform5.h"
 
@@ -84,7 +85,7 @@ class ScriptedHost final : public duz::RunHost {
   void yield() override {
     auto it = requests.find(s_.gen.BranchCursor);
     if (it == requests.end()) return;
-    (it->second == 'p' ? s_.gen.PauseRequested : s_.gen.AbortRequested) = 1;
+    (it->second == 'p' ? s_.requests.PauseRequested : s_.requests.AbortRequested) = 1;
   }
 
  private:
@@ -124,8 +125,8 @@ Reference referenceRun(const duz::Store& like, duz::BoxTexts boxes, std::map<int
   r.outcome = duz::create_sample(*r.store, *r.host, boxes, clock);
   while (r.outcome.paused) {
     ++r.pauses;
-    r.store->gen.PauseRequested = 0;
-    r.store->gen.AbortRequested = 0;
+    r.store->requests.PauseRequested = 0;
+    r.store->requests.AbortRequested = 0;
     duz::resume_branch_stage(*r.store, *r.host, r.outcome);
   }
   return r;
@@ -155,7 +156,7 @@ BusyView lookAt(Program& p) {
   for (QWidget* w : stageCommands(p.f())) v.commandsOff = v.commandsOff && !w->isEnabled();
   v.barShown = ui(p.f()).ProgressBar1->isVisible();
   v.popupShown = p.popup().isVisible();
-  v.pauseCaption = p.popup().Button2->text();
+  v.pauseCaption = ui(p.popup()).Button2->text();
   v.runCaption = ui(p.f()).Button6->text();
   if (const QCursor* c = QGuiApplication::overrideCursor()) {
     v.hasCursor = true;
@@ -282,7 +283,7 @@ class TestRun : public QObject {
       f.Button2Click();
       cursorAfterNested = s.gen.BranchCursor;
       QCOMPARE(s.PersonCount, personsBeforeNested);
-      popup.Button2->click();
+      ui(popup).Button2->click();
     });
     QTest::mouseClick(ui(f).Button6, Qt::LeftButton);
 
@@ -302,8 +303,8 @@ class TestRun : public QObject {
       for (QWidget* w : stageCommands(f)) QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
       QCOMPARE(ui(f).Button6->text(), QStringLiteral("作成中"));
       QVERIFY(popup.isVisible());
-      QCOMPARE(popup.Button2->text(), QStringLiteral("処理再開"));
-      QVERIFY(!popup.Button1->isEnabled());
+      QCOMPARE(ui(popup).Button2->text(), QStringLiteral("処理再開"));
+      QVERIFY(!ui(popup).Button1->isEnabled());
       QVERIFY(ui(f).ProgressBar1->isVisible());
       QCOMPARE(ui(f).ProgressBar1->maximum(), 10'000);
       QVERIFY(s.gen.BranchProgress > 0);
@@ -321,9 +322,9 @@ class TestRun : public QObject {
     BusyView resumed;
     InStage secondPause(p, s.gen.BranchCursor + 3'000, [&] {
       resumed = lookAt(p);
-      popup.Button2->click();
+      ui(popup).Button2->click();
     });
-    QTest::mouseClick(popup.Button2, Qt::LeftButton);
+    QTest::mouseClick(ui(popup).Button2, Qt::LeftButton);
     QVERIFY2(secondPause.cursorAtAct > 0, "the resumed stage ended before the second pause");
     QVERIFY(resumed.commandsOff && resumed.barShown && resumed.hasCursor);
     QCOMPARE(resumed.cursor, Qt::WaitCursor);
@@ -333,7 +334,7 @@ class TestRun : public QObject {
 
     // Resumed to the end: every person examined, the window enabled again. The popup, which
     // only the run itself and the stop button close, stays up ready for another pause.
-    QTest::mouseClick(popup.Button2, Qt::LeftButton);
+    QTest::mouseClick(ui(popup).Button2, Qt::LeftButton);
     QVERIFY(!f.run().lastOutcome().paused);
     QCOMPARE(s.gen.BranchCursor, s.PersonCount);
     // The core's operation paused before the same persons: names and natal links at the first
@@ -343,8 +344,8 @@ class TestRun : public QObject {
     QCOMPARE(firstDifference(s, *ref.store), QString());
     checkFinished(p, "ｻﾝﾌﾟﾙ作成");
     QVERIFY(popup.isVisible());
-    QCOMPARE(popup.Button2->text(), QStringLiteral("処理中断"));
-    QVERIFY(popup.Button1->isEnabled());
+    QCOMPARE(ui(popup).Button2->text(), QStringLiteral("処理中断"));
+    QVERIFY(ui(popup).Button1->isEnabled());
     QCOMPARE(p.houseListFills, 3);
   }
 
@@ -356,8 +357,8 @@ class TestRun : public QObject {
     const duz::BoxTexts typed = f.collectBoxTexts();
     // Both clicks reach the popup before the stage looks at its flags again.
     InStage both(p, 3'000, [&] {
-      p.popup().Button2->click();
-      p.popup().Button2->click();
+      ui(p.popup()).Button2->click();
+      ui(p.popup()).Button2->click();
     });
 
     QTest::mouseClick(ui(f).Button6, Qt::LeftButton);
@@ -376,8 +377,8 @@ class TestRun : public QObject {
   void progressCountersReachThePopup() {
     Program p(1'000, 100);
     p.f().run().host().progress_counters(12'345, 6'789'012);
-    QCOMPARE(p.popup().Label7->text(), QStringLiteral("12,345"));
-    QCOMPARE(p.popup().Label11->text(), QStringLiteral("6,789,012"));
+    QCOMPARE(ui(p.popup()).Label7->text(), QStringLiteral("12,345"));
+    QCOMPARE(ui(p.popup()).Label11->text(), QStringLiteral("6,789,012"));
   }
 
   void stopEndsTheStageAndShowsTheResults() {
@@ -386,7 +387,7 @@ class TestRun : public QObject {
     const duz::Store& s = *p.store;
     p.settings("40", "1700");
     const duz::BoxTexts typed = f.collectBoxTexts();
-    InStage stop(p, 3'000, [&] { p.popup().Button1->click(); });
+    InStage stop(p, 3'000, [&] { ui(p.popup()).Button1->click(); });
 
     QTest::mouseClick(ui(f).Button6, Qt::LeftButton);
 
@@ -395,7 +396,7 @@ class TestRun : public QObject {
     QVERIFY(s.gen.BranchCursor < s.PersonCount);
     QVERIFY(!f.run().lastOutcome().paused);
     QVERIFY(p.popup().isHidden());
-    QCOMPARE(p.popup().Button2->text(), QStringLiteral("処理中断"));
+    QCOMPARE(ui(p.popup()).Button2->text(), QStringLiteral("処理中断"));
     const Reference ref = referenceRun(s, typed, {{stop.cursorAtAct, 's'}});
     QCOMPARE(ref.pauses, 0);
     QCOMPARE(firstDifference(s, *ref.store), QString());
@@ -487,35 +488,35 @@ class TestRun : public QObject {
     };
 
     // Over the panel the hourglass, over a button the arrow; however often, one override at most.
-    enter(popup.Panel1);
-    enter(popup.Panel1);
+    enter(ui(popup).Panel1);
+    enter(ui(popup).Panel1);
     QCOMPARE(cursor(), Qt::WaitCursor);
-    enter(popup.Button2);
+    enter(ui(popup).Button2);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-    leave(popup.Button2);  // back over the panel
+    leave(ui(popup).Button2);  // back over the panel
     QCOMPARE(cursor(), Qt::WaitCursor);
-    enter(popup.Button1);
+    enter(ui(popup).Button1);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     f.run().st_bunnke();
     QCOMPARE(cursor(), Qt::WaitCursor);
 
     // Pause: the flag, the caption, no stop, the arrow; the panel keeps the arrow then.
-    QTest::mouseClick(popup.Button2, Qt::LeftButton);
-    QCOMPARE(int(s.gen.PauseRequested), 1);
-    QCOMPARE(popup.Button2->text(), QStringLiteral("処理再開"));
-    QVERIFY(!popup.Button1->isEnabled());
+    QTest::mouseClick(ui(popup).Button2, Qt::LeftButton);
+    QCOMPARE(int(s.requests.PauseRequested), 1);
+    QCOMPARE(ui(popup).Button2->text(), QStringLiteral("処理再開"));
+    QVERIFY(!ui(popup).Button1->isEnabled());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-    enter(popup.Panel1);
-    leave(popup.Button1);
+    enter(ui(popup).Panel1);
+    leave(ui(popup).Button1);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 
     // Stop: both flags, the arrow, the popup gone.
-    s.gen.PauseRequested = 0;
-    popup.Button1->setEnabled(true);
-    enter(popup.Panel1);
-    QTest::mouseClick(popup.Button1, Qt::LeftButton);
-    QCOMPARE(int(s.gen.AbortRequested), 1);
-    QCOMPARE(int(s.gen.PauseRequested), 0);
+    s.requests.PauseRequested = 0;
+    ui(popup).Button1->setEnabled(true);
+    enter(ui(popup).Panel1);
+    QTest::mouseClick(ui(popup).Button1, Qt::LeftButton);
+    QCOMPARE(int(s.requests.AbortRequested), 1);
+    QCOMPARE(int(s.requests.PauseRequested), 0);
     QVERIFY(popup.isHidden());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
   }

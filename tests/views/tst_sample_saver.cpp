@@ -1,6 +1,6 @@
 // Saving from the windows: the CSV pair and the database written by the worker thread while the
-// progress dialog shows, a second save refused meanwhile, failures shown as messages, and a line
-// of houses as GEDCOM.
+// progress dialog shows, the sample state held at saving meanwhile and a second save refused, no
+// save while a run holds the sample, failures shown as messages, and a line of houses as GEDCOM.
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -21,6 +21,7 @@
 #include "population/startup.h"
 #include "population/store.h"
 #include "views/sample_saver.h"
+#include "views/sample_state.h"
 
 using namespace duz::views;
 
@@ -43,6 +44,18 @@ QByteArray contents(const QString& file) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A saver over a made sample, with its window, the sample state it sets and the errors it shows.
+struct Saving {
+  std::unique_ptr<duz::Store> s = sample();
+  QWidget window;
+  SampleState state;
+  SampleSaver saver{*s, state, &window};
+  QStringList errors;
+  Saving() {
+    saver.showError = [this](const QString&, const QString& text) { errors << text; };
+  }
+};
+
 }  // namespace
 
 class TestSampleSaver : public QObject {
@@ -50,36 +63,32 @@ class TestSampleSaver : public QObject {
 
  private Q_SLOTS:
   void savesTheCsvPairInTheBackground() {
-    auto s = sample();
-    QWidget window;
-    window.show();
-    SampleSaver saver(*s, &window);
-    QStringList errors;
-    saver.showError = [&](const QString&, const QString& text) { errors << text; };
-    QSignalSpy busy(&saver, &SampleSaver::busyChanged);
-    QSignalSpy done(&saver, &SampleSaver::finished);
+    Saving x;
+    x.window.show();
+    QSignalSpy busy(&x.state, &SampleState::changed);
+    QSignalSpy done(&x.saver, &SampleSaver::finished);
     QTemporaryDir dir;
 
-    QVERIFY(saver.save(SampleSaver::Format::Csv, dir.path()));
-    QVERIFY(saver.busy());
-    QVERIFY(saver.progressDialog()->isVisible());
+    QVERIFY(x.saver.save(SampleSaver::Format::Csv, dir.path()));
+    QCOMPARE(x.state.state(), SampleState::State::Saving);
+    QVERIFY(x.saver.progressDialog()->isVisible());
     QCOMPARE(busy.count(), 1);
-    QCOMPARE(busy.at(0).at(0).toBool(), true);
+    QCOMPARE(busy.at(0).at(0).value<SampleState::State>(), SampleState::State::Saving);
     // For looking at: the dialog as it shows while the files are written.
-    saver.progressDialog()->grab().save(QStringLiteral("/tmp/duzavuru-save-progress.png"));
-    QVERIFY(!saver.save(SampleSaver::Format::Sqlite, dir.filePath(QStringLiteral("x.db"))));
+    x.saver.progressDialog()->grab().save(QStringLiteral("/tmp/duzavuru-save-progress.png"));
+    QVERIFY(!x.saver.save(SampleSaver::Format::Sqlite, dir.filePath(QStringLiteral("x.db"))));
 
     QVERIFY(done.wait(20000));
     QCOMPARE(done.at(0).at(0).toBool(), true);
     QCOMPARE(busy.count(), 2);
-    QCOMPARE(busy.at(1).at(0).toBool(), false);
-    QVERIFY(!saver.busy());
-    QVERIFY(!saver.progressDialog()->isVisible());
-    QVERIFY(errors.isEmpty());
+    QCOMPARE(busy.at(1).at(0).value<SampleState::State>(), SampleState::State::Idle);
+    QVERIFY(x.state.idle());
+    QVERIFY(!x.saver.progressDialog()->isVisible());
+    QVERIFY(x.errors.isEmpty());
 
     // The same files as the batch tool's writer makes.
     QTemporaryDir direct;
-    QVERIFY(duz::write_sample_csv(*s, direct.path().toStdString()).ok);
+    QVERIFY(duz::write_sample_csv(*x.s, direct.path().toStdString()).ok);
     for (const char* name : {"persons.csv", "houses.csv"}) {
       const QByteArray saved = contents(QDir(dir.path()).filePath(QString::fromLatin1(name)));
       QVERIFY(saved.size() > 1000);
@@ -87,73 +96,77 @@ class TestSampleSaver : public QObject {
     }
   }
 
+  // A save begins only on an idle sample: not while a run makes it or holds it paused.
+  void aSaveWaitsForAnIdleSample() {
+    Saving x;
+    QTemporaryDir dir;
+    using State = SampleState::State;
+    for (State busy : {State::Running, State::Paused, State::Finishing}) {
+      x.state.set(busy);
+      QVERIFY(!x.saver.save(SampleSaver::Format::Csv, dir.path()));
+      QCOMPARE(x.state.state(), busy);
+    }
+    QVERIFY(QDir(dir.path()).isEmpty());
+    QVERIFY(!x.saver.progressDialog()->isVisible());
+  }
+
   void savesTheDatabase() {
-    auto s = sample();
-    QWidget window;
-    SampleSaver saver(*s, &window);
-    QSignalSpy done(&saver, &SampleSaver::finished);
+    Saving x;
+    QSignalSpy done(&x.saver, &SampleSaver::finished);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("sample.db"));
-    QVERIFY(saver.save(SampleSaver::Format::Sqlite, file));
+    QVERIFY(x.saver.save(SampleSaver::Format::Sqlite, file));
     QVERIFY(done.wait(20000));
     QCOMPARE(done.at(0).at(0).toBool(), true);
-    QCOMPARE(saver.progressDialog()->maximum(), 1000);
+    QCOMPARE(x.saver.progressDialog()->maximum(), 1000);
 
     sqlite3* db = nullptr;
     QCOMPARE(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* st = nullptr;
     QCOMPARE(sqlite3_prepare_v2(db, "SELECT count(*) FROM persons", -1, &st, nullptr), SQLITE_OK);
     QCOMPARE(sqlite3_step(st), SQLITE_ROW);
-    QCOMPARE(sqlite3_column_int(st, 0), s->PersonCount - 1);
+    QCOMPARE(sqlite3_column_int(st, 0), x.s->PersonCount - 1);
     sqlite3_finalize(st);
     sqlite3_close(db);
   }
 
   void failureIsShownAndEndsTheBusyState() {
-    auto s = sample();
-    QWidget window;
-    SampleSaver saver(*s, &window);
-    QStringList errors;
-    saver.showError = [&](const QString&, const QString& text) { errors << text; };
-    QSignalSpy busy(&saver, &SampleSaver::busyChanged);
-    QSignalSpy done(&saver, &SampleSaver::finished);
+    Saving x;
+    QSignalSpy busy(&x.state, &SampleState::changed);
+    QSignalSpy done(&x.saver, &SampleSaver::finished);
     QTemporaryDir dir;
     QFile plain(dir.filePath(QStringLiteral("plain")));
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.close();
     const QString target = dir.filePath(QStringLiteral("plain/out"));
 
-    QVERIFY(saver.save(SampleSaver::Format::Csv, target));
+    QVERIFY(x.saver.save(SampleSaver::Format::Csv, target));
     QVERIFY(done.wait(20000));
     QCOMPARE(done.at(0).at(0).toBool(), false);
-    QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors.at(0).contains(dir.filePath(QStringLiteral("plain"))), qPrintable(errors.at(0)));
+    QCOMPARE(x.errors.size(), 1);
+    QVERIFY2(x.errors.at(0).contains(dir.filePath(QStringLiteral("plain"))), qPrintable(x.errors.at(0)));
     QCOMPARE(busy.count(), 2);
-    QVERIFY(!saver.busy());
+    QVERIFY(x.state.idle());
 
-    QVERIFY(saver.save(SampleSaver::Format::Sqlite, dir.filePath(QStringLiteral("none/x.db"))));
+    QVERIFY(x.saver.save(SampleSaver::Format::Sqlite, dir.filePath(QStringLiteral("none/x.db"))));
     QVERIFY(done.wait(20000));
     QCOMPARE(done.at(1).at(0).toBool(), false);
-    QCOMPARE(errors.size(), 2);
+    QCOMPARE(x.errors.size(), 2);
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{QStringLiteral("plain")});
   }
 
   void savesALineAsGedcom() {
-    auto s = sample();
-    QWidget window;
-    SampleSaver saver(*s, &window);
-    QStringList errors;
-    saver.showError = [&](const QString&, const QString& text) { errors << text; };
+    Saving x;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("line.ged"));
-    QVERIFY(saver.saveLine(3, QStringLiteral("東京都中野区"), file));
+    QVERIFY(x.saver.saveLine(3, QStringLiteral("東京都中野区"), file));
     duz::GedcomOptions o;
     o.address1 = "東京都中野区";
-    QCOMPARE(contents(file), QByteArray::fromStdString(duz::line_gedcom(*s, 3, o)));
-    QVERIFY(errors.isEmpty());
+    QCOMPARE(contents(file), QByteArray::fromStdString(duz::line_gedcom(*x.s, 3, o)));
+    QVERIFY(x.errors.isEmpty());
 
-    QVERIFY(!saver.saveLine(s->HouseCount + 1, QString(), dir.filePath(QStringLiteral("x.ged"))));
-    QCOMPARE(errors.size(), 1);
+    QVERIFY(!x.saver.saveLine(x.s->HouseCount + 1, QString(), dir.filePath(QStringLiteral("x.ged"))));
+    QCOMPARE(x.errors.size(), 1);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.ged"))));
   }
 };

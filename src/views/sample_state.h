@@ -1,0 +1,41 @@
+// Whether the sample is in use: the one place that knows whether a run is making it, a paused run
+// holds it, its last steps are naming the dead, or a worker thread is saving it. The run
+// controller and the sample saver set it; every other part asks it before touching the sample and
+// hears of every change through changed().
+#pragma once
+
+#include <QObject>
+
+namespace duz::views {
+
+class SampleState final : public QObject {
+  Q_OBJECT
+ public:
+  enum class State {
+    Idle,       // no run, no save: the sample may be read, shown and changed
+    Running,    // a stage of a run is making the sample (the branch stage lets events through)
+    Paused,     // a branch stage paused: the sample is half made and the popup offers to resume
+    Finishing,  // the run's last steps (names, natal links) are writing the sample
+    Saving,     // a worker thread is reading the whole sample
+  };
+  Q_ENUM(State)
+
+  explicit SampleState(QObject* parent = nullptr) : QObject(parent) {}
+
+  State state() const { return state_; }
+  // Nothing uses the sample: a run may start, a save may begin, a request may read it.
+  bool idle() const { return state_ == State::Idle; }
+  // A run is on the call stack: a stage or the last steps.
+  bool runInProgress() const { return state_ == State::Running || state_ == State::Finishing; }
+
+  // For the run controller and the sample saver: the new state, announced when it differs.
+  void set(State state);
+
+ Q_SIGNALS:
+  void changed(duz::views::SampleState::State state);
+
+ private:
+  State state_ = State::Idle;
+};
+
+}  // namespace duz::views
