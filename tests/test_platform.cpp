@@ -235,3 +235,36 @@ TEST(Slices, CountsAndRangesSplitTheItemsInOrder) {
     EXPECT_EQ(std::set<std::thread::id>(ids.begin(), ids.end()).size(), count) << n;
   }
 }
+
+TEST(Slices, WeightedRangesCarryAboutEqualWeight) {
+  struct WeightCase {
+    std::vector<std::size_t> weights;
+    std::size_t count;
+    std::vector<std::size_t> bounds;
+  };
+  const WeightCase cases[] = {
+      {{1, 1, 1, 1, 1, 1, 1, 1}, 4, {0, 2, 4, 6, 8}},  // equal weights: equal ranges
+      {{1, 2, 3, 4, 5, 6}, 3, {0, 4, 5, 6}},           // each range ends once it reaches its share (7, 14)
+      {{10, 1, 1, 1, 1}, 4, {0, 1, 1, 1, 5}},          // a heavy first item leaves ranges empty
+      {{1, 1, 1, 20}, 2, {0, 4, 4}},                   // a heavy last item: the first range reaches it
+      {{0, 0, 0}, 2, {0, 0, 3}},                       // no weight at all: the last range takes every item
+      {{}, 3, {0, 0, 0, 0}},                           // no items
+      {{5, 5}, 1, {0, 2}},                             // one range takes them all
+  };
+  for (const WeightCase& c : cases) {
+    const std::vector<std::size_t> bounds =
+        weighted_bounds(c.weights.size(), c.count, [&](std::size_t i) { return c.weights[i]; });
+    EXPECT_EQ(bounds, c.bounds) << c.weights.size() << " items in " << c.count;
+
+    // Each range once, range 0 on the calling thread.
+    std::vector<std::pair<std::size_t, std::size_t>> seen(c.count, {~std::size_t{0}, 0});
+    std::vector<std::thread::id> ids(c.count);
+    run_ranges(bounds, [&](std::size_t k, std::size_t begin, std::size_t end) {
+      seen[k] = {begin, end};
+      ids[k] = std::this_thread::get_id();
+    });
+    for (std::size_t k = 0; k < c.count; ++k) EXPECT_EQ(seen[k], std::make_pair(bounds[k], bounds[k + 1])) << k;
+    EXPECT_EQ(ids[0], std::this_thread::get_id());
+  }
+  run_ranges(std::vector<std::size_t>{}, [&](std::size_t, std::size_t, std::size_t) { ADD_FAILURE() << "no ranges"; });
+}

@@ -1,26 +1,22 @@
+// What the house chart text holds, record by record and line by line. How the house blocks of a
+// long line are written in parts at once is chart_parts.cpp's.
 #include "chartlink/chart_text.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
-#include <optional>
 #include <utility>
 #include <vector>
 
+#include "chartlink/chart_parts.h"
 #include "generation/branches.h"
-#include "platform/parallel.h"
+#include "population/era.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
-#include "platform/zenkaku.h"
-#include "population/era.h"
 #include "population/house_index.h"
 
 namespace duz {
@@ -45,62 +41,9 @@ const Words& words() {
   return w;
 }
 
-// The document's buffer: a string reserved ahead (reserved pages that are never written cost
-// nothing), with the full-width conversion's common case, a name that is all double-byte
-// already, copied as it stands.
-class TextOut {
- public:
-  void put(std::string_view s) { buf_.append(s); }
-  void crlf() { buf_.append("\r\n", 2); }
-  void line(std::string_view s) {
-    buf_.append(s);
-    buf_.append("\r\n", 2);
-  }
-  void number_line(int64_t v) {
-    char tmp[24];
-    char* end = std::to_chars(tmp, tmp + 22, v).ptr;
-    end[0] = '\r';
-    end[1] = '\n';
-    buf_.append(tmp, static_cast<std::size_t>(end + 2 - tmp));
-  }
-  void put_zenkaku(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size() && is_double_byte_lead(static_cast<unsigned char>(s[i]))) i += 2;
-    if (i >= s.size()) return put(s);
-    append_zenkaku(buf_, s);
-  }
-  // A large document is written into fresh memory page by page: huge pages make that a few
-  // dozen faults instead of thousands.
-  void reserve(std::size_t n) {
-    buf_.reserve(n);
-    constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
-    const auto first = (reinterpret_cast<std::uintptr_t>(buf_.data()) + kHuge - 1) & ~(kHuge - 1);
-    const auto last = (reinterpret_cast<std::uintptr_t>(buf_.data()) + buf_.capacity()) & ~(kHuge - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-  }
-  std::size_t size() const { return buf_.size(); }
-  std::string_view view() const { return buf_; }
-  std::string take() { return std::move(buf_); }
-
- private:
-  static bool is_double_byte_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-  std::string buf_;
-};
-
-// A run of consecutive houses of the line, written by one thread into buffers of its own: the
-// house blocks, and ahead of them the texts of the linked houses its natal and went-to entries
-// name (per entry its label line, its category line and its last three lines).
-struct Part {
-  std::size_t first = 0;  // houses line_order_[first … last)
-  std::size_t last = 0;
-  TextOut out;
-  TextOut links;
-  std::vector<std::size_t> link_marks;
-  std::size_t next_link = 0;
-  int64_t person_records = 0;  // head, member and linked-house entries of the part's houses
-};
-
-class ChartWriter {
+// The document's rules. The house blocks of the line are written by LineParts (chart_parts.h),
+// which calls back for each block.
+class ChartWriter final : public HouseBlockWriter {
  public:
   ChartWriter(Store& s, int32_t export_house) : s_(s), w_(words()), branches_(s), ExportHouse(export_house) {}
 
@@ -135,7 +78,7 @@ class ChartWriter {
   }
 
   // The first person of the first generation block of house x; 0 when the house has none.
-  int32_t first_member(int32_t x) const {
+  int32_t first_member(int32_t x) const override {
     const std::vector<int32_t>& starts = house(x).block_starts;
     if (starts.empty() || starts.front() < 1 || starts.front() > s_.person_capacity()) return 0;
     return starts.front();
@@ -165,13 +108,15 @@ class ChartWriter {
     out.crlf();
   }
 
-  void count_part(Part& part);
-  void write_part(Part& part) const;
-  void write_memo(Part& part, std::size_t k) const;
+  int64_t block_records(int32_t h) const;
+  void write_memo(TextOut& out, int32_t level, int32_t h, int64_t start_halves, LinkedTexts& linked) const override;
+  void link_entry(TextOut& out, int32_t level, int32_t h, int32_t p, bool natal, double pos,
+                  LinkedTexts::Texts n) const;
+  void linked_houses(int32_t h, std::vector<int32_t>& into) const override;
+  void linked_label(TextOut& out, int32_t x) const override { house_label(out, x); }
+  void linked_category(TextOut& out, int32_t x) const override;
+  void linked_contact(TextOut& out, int32_t x) const override;
   void write_kojinn(TextOut& out, int32_t q) const;
-  void prepare_links(Part& part) const;
-  void fetch_ahead(std::size_t k, const Part& part) const;
-  void link_entry(Part& part, int32_t level, int32_t h, int32_t p, bool natal, double pos) const;
   void section(bool natal);
   void section_record(std::string_view code, int32_t p, std::string_view marker, std::string_view suffix, int32_t x);
 
@@ -179,11 +124,9 @@ class ChartWriter {
   const Words& w_;
   const BranchIndex branches_;
   std::optional<MemberIndex> members_;
-  // The root, then the houses below it as the walk meets them, with the depth each is written at
-  // and ChartPos × 2 at its house record.
+  // The root, then the houses below it as the walk meets them, with the depth each is written at.
   std::vector<int32_t> line_order_;
   std::vector<int32_t> levels_;
-  std::vector<int64_t> halves_;
   TextOut out_;
 
   int32_t ExportHouse;
@@ -191,212 +134,6 @@ class ChartWriter {
   int32_t HouseRecordCount = 0;
   int32_t PersonRecordCount = 0;
 };
-
-void ChartWriter::write_kojinn(TextOut& out, int32_t q) const {
-  const TDateRec2& p = person(q);
-  out.put(p.kaimyou.view());
-  if (p.death > s_.Today) out.put(w_.alive);
-  out.crlf();
-  const Ymd d = decode_date(p.death);
-  // A slot the era file left empty begins in year 0.
-  const EraYear era = era_of_year(s_.dict, d.year);
-  out.line(era.found ? era.name : w_.unknown);
-  out.number_line(p.went_to > 0 ? -int64_t{era.year} : era.year);
-  out.number_line(p.natal_house > 0 ? -int64_t{d.month} : d.month);
-  out.number_line(d.day);
-  out.number_line(p.death_age);
-  out.line(p.relation.view());
-  out.line(p.remark.view());
-  out.number_line(q);
-}
-
-// How far each house of the part moves ChartPos: its house record and every record after it
-// move it by a half, and each branch house starts one further on.
-void ChartWriter::count_part(Part& part) {
-  for (std::size_t k = part.first; k < part.last; ++k) {
-    int64_t records = 1;
-    for (int32_t p : members_->members(line_order_[k])) {
-      const TDateRec2& q = person(p);
-      records += int64_t{listed(q)} + int64_t{q.natal_house > 0} + int64_t{q.went_to > 0};
-    }
-    halves_[k] = records;
-    part.person_records += records;
-  }
-}
-
-void ChartWriter::prepare_links(Part& part) const {
-  std::vector<int32_t> targets;
-  for (std::size_t k = part.first; k < part.last; ++k) {
-    const int32_t h = line_order_[k];
-    for (int32_t p : members_->members(h)) {
-      if (person(p).natal_house > 0) targets.push_back(person(p).natal_house);
-    }
-    for (int32_t p : members_->members(h)) {
-      if (person(p).went_to > 0) targets.push_back(person(p).went_to);
-    }
-  }
-  // The linked houses lie anywhere in the tables, and each text reads a chain of three records
-  // (the house, its head, its first member): fetch the records of later entries early, stage by
-  // stage, so that the chains of several entries are under way at once.
-  const std::size_t n = targets.size();
-  part.link_marks.reserve(n * 3 + 1);
-  part.links.reserve(n * 160);
-  for (std::size_t k = 0; k < n; ++k) {
-    if (k + 16 < n) __builtin_prefetch(&house(targets[k + 16]));
-    if (k + 8 < n) {
-      const TDateRec& ahead = house(targets[k + 8]);
-      __builtin_prefetch(&person(ahead.name_holder));
-      if (!ahead.block_starts.empty()) __builtin_prefetch(ahead.block_starts.data());
-    }
-    if (k + 4 < n) __builtin_prefetch(&person(first_member(targets[k + 4])));
-    const TDateRec& x = house(targets[k]);
-    TextOut& links = part.links;
-    part.link_marks.push_back(links.size());
-    house_label(links, targets[k]);
-    part.link_marks.push_back(links.size());
-    links.put(w_.category);
-    links.put(x.category.view());
-    links.crlf();
-    part.link_marks.push_back(links.size());
-    links.put(x.phone.view());
-    links.crlf();
-    links.put(x.address2.view());
-    links.crlf();
-    first_member_name(links, targets[k]);
-  }
-  part.link_marks.push_back(part.links.size());
-}
-
-void ChartWriter::link_entry(Part& part, int32_t level, int32_t h, int32_t p, bool natal, double pos) const {
-  const TDateRec2& q = person(p);
-  const std::string_view texts = part.links.view();
-  const std::size_t* mark = &part.link_marks[3 * part.next_link++];
-  TextOut& out = part.out;
-  out.line("24");
-  out.number_line(h);
-  out.number_line(house(h).main_house);
-  out.put(texts.substr(mark[0], mark[1] - mark[0]));
-  position(out, pos);
-  out.number_line(level);
-  if (natal) {
-    out.put(q.relation.view());
-  } else if (q.natal_person != 0) {
-    out.put(person(q.natal_person).relation.view());
-  }
-  out.put(q.name.view());
-  out.line(natal ? w_.natal_of : w_.went_to_of);
-  out.put(texts.substr(mark[1], mark[2] - mark[1]));
-  out.line("0");
-  out.line(natal ? "-999" : "-888");
-  out.line("0");
-  out.put(texts.substr(mark[2], mark[3] - mark[2]));
-  out.line("-1");
-}
-
-// The records of a house a few places further along the part, fetched while this one is
-// written: its members lie elsewhere in the person table.
-void ChartWriter::fetch_ahead(std::size_t k, const Part& part) const {
-  if (k >= part.last) return;
-  const int32_t h = line_order_[k];
-  __builtin_prefetch(&person(house(h).name_holder));
-  for (int32_t p : members_->members(h)) {
-    const char* r = reinterpret_cast<const char*>(&person(p));
-    for (std::size_t at = 0; at < sizeof(TDateRec2); at += 64) __builtin_prefetch(r + at);
-  }
-}
-
-// The house block of house line_order_[k].
-void ChartWriter::write_memo(Part& part, std::size_t k) const {
-  fetch_ahead(k + 2, part);
-  const int32_t h = line_order_[k];
-  const int32_t level = levels_[k];
-  TextOut& out = part.out;
-  double pos = static_cast<double>(halves_[k]) / 2;
-  const int32_t main = house(h).main_house;
-  out.line("23");
-  out.number_line(h);
-  out.number_line(main);
-  first_member_name(out, h);
-  position(out, pos);
-  out.number_line(level);
-  out.line(w_.placeholder);
-  out.line(w_.heisei);
-  for (int i = 0; i < 4; ++i) out.line("0");
-  out.line(w_.placeholder);
-  house_label(out, h);
-  out.line("-1");
-  pos += 0.5;
-
-  out.line("25");
-  out.number_line(h);
-  out.number_line(main);
-  full_width_line(out, person(first_member(h)).remark.view());
-  position(out, pos);
-  out.number_line(level);
-  write_kojinn(out, house(h).name_holder);
-
-  const std::span<const int32_t> in_house = members_->members(h);
-  for (int32_t p : in_house) {
-    if (!listed(person(p))) continue;
-    pos += 0.5;
-    out.line("24");
-    out.number_line(h);
-    out.number_line(main);
-    full_width_line(out, person(p).name.view());
-    position(out, pos);
-    out.number_line(level);
-    write_kojinn(out, p);
-  }
-  for (int32_t p : in_house) {
-    if (person(p).natal_house <= 0) continue;
-    pos += 0.5;
-    link_entry(part, level, h, p, true, pos);
-  }
-  for (int32_t p : in_house) {
-    if (person(p).went_to <= 0) continue;
-    pos += 0.5;
-    link_entry(part, level, h, p, false, pos);
-  }
-}
-
-void ChartWriter::write_part(Part& part) const {
-  prepare_links(part);
-  // About a hundred bytes per element.
-  std::size_t members = 0;
-  for (std::size_t k = part.first; k < part.last; ++k) members += members_->members(line_order_[k]).size();
-  part.out.reserve(((part.last - part.first) * 2 + members * 3 / 2) * 128);
-  for (std::size_t k = part.first; k < part.last; ++k) write_memo(part, k);
-}
-
-void ChartWriter::section_record(std::string_view code, int32_t p, std::string_view marker, std::string_view suffix,
-                                 int32_t x) {
-  const TDateRec2& q = person(p);
-  const TDateRec& h = house(x);
-  out_.line(code);
-  out_.number_line(p);
-  out_.put(marker);
-  out_.put(q.relation.view());
-  out_.put(q.name.view());
-  out_.line(suffix);
-  house_label(out_, x);
-  out_.line(h.category.view());
-  out_.line(h.phone.view());
-  out_.line(h.address2.view());
-  first_member_name(out_, x);
-}
-
-void ChartWriter::section(bool natal) {
-  for (int32_t p : members_->members(ExportHouse)) {
-    const int32_t n = natal ? person(p).natal_house : person(p).went_to;
-    if (n <= 0) continue;
-    const int32_t main = house(n).main_house;
-    if (main > 0) section_record("26", p, w_.main_mark, natal ? w_.natal_main : w_.wife_main, main);
-    section_record("27", p, natal ? w_.natal_mark : w_.wife_mark, natal ? w_.natal_of : w_.wife_house, n);
-    for (int32_t j : branches_.branches(n)) {
-      section_record("28", p, w_.branch_mark, natal ? w_.natal_branch : w_.wife_branch, j);
-    }
-  }
-}
 
 ChartText ChartWriter::send_bunnke() {
   ChartText result;
@@ -432,49 +169,23 @@ ChartText ChartWriter::send_bunnke() {
   wanted[static_cast<std::size_t>(ExportHouse)] = 1;
   members_.emplace(s_, wanted);
 
-  // The house blocks are written in parts of about equal numbers of members, one thread each:
-  // first each part counts how far its houses move ChartPos, then, with every house's starting
-  // position known, each writes its blocks.
-  constexpr std::size_t kMostParts = 4;
-  constexpr std::size_t kMembersPerPart = 128;
-  std::size_t members = 0;
-  for (int32_t h : line_order_) members += members_->members(h).size();
-  const std::size_t count = std::clamp<std::size_t>(members / kMembersPerPart, 1, kMostParts);
-  std::vector<Part> parts(count);
-  {
-    std::size_t k = 0, seen = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      parts[i].first = k;
-      const std::size_t upto = members * (i + 1) / count;
-      while (k < line_order_.size() && (seen < upto || i + 1 == count)) {
-        seen += members_->members(line_order_[k++]).size();
-      }
-      parts[i].last = k;
-    }
-  }
-  halves_.assign(line_order_.size(), 0);
-  run_slices(parts.size(), [&](std::size_t i) { count_part(parts[i]); });
-  // halves_[k] held the halves house k moves ChartPos by; now ChartPos × 2 at its house record.
+  // ChartPos × 2 at the house record of every house of the line: the records after a house record
+  // move ChartPos by a half each, and each branch house starts one further on. Knowing them
+  // ahead, the parts of the line write their blocks at once.
+  const LineParts parts(s_, *members_, line_order_);
+  std::vector<int64_t> starts(line_order_.size(), 0);
+  parts.each_house([&](std::size_t k) { starts[k] = block_records(line_order_[k]); });
+  int64_t person_records = 0;
   int64_t at = 0;
-  for (std::size_t k = 0; k < halves_.size(); ++k) {
-    const int64_t step = halves_[k];
-    halves_[k] = k == 0 ? 0 : at + 2;
-    at = halves_[k] + step;
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    const int64_t records = starts[k];
+    person_records += records;
+    starts[k] = k == 0 ? 0 : at + 2;
+    at = starts[k] + records;
   }
-  run_slices(parts.size(), [&](std::size_t i) { write_part(parts[i]); });
-
+  parts.write(*this, levels_, starts, out_);
   HouseRecordCount = static_cast<int32_t>(line_order_.size());
-  PersonRecordCount = 0;
-  std::size_t bytes = out_.size();
-  for (const Part& part : parts) {
-    PersonRecordCount += static_cast<int32_t>(part.person_records);
-    bytes += part.out.size();
-  }
-  out_.reserve(bytes + 64 * 1024);
-  for (Part& part : parts) {
-    out_.put(part.out.view());
-    part = Part();
-  }
+  PersonRecordCount = static_cast<int32_t>(person_records);
   if (house(root).branch_count == -1) make_bunnke_suu(s_, root);
   out_.line("endofdata");
 
@@ -520,6 +231,161 @@ ChartText ChartWriter::send_bunnke() {
   result.element_count = HouseRecordCount;
   result.max_depth = MaxDepth;
   return result;
+}
+
+// The records of house h's block after its house record: the head record, a record per listed
+// member, and the natal and went-to entries. Each moves ChartPos by a half and is a person record.
+int64_t ChartWriter::block_records(int32_t h) const {
+  int64_t records = 1;
+  for (int32_t p : members_->members(h)) {
+    const TDateRec2& q = person(p);
+    records += int64_t{listed(q)} + int64_t{q.natal_house > 0} + int64_t{q.went_to > 0};
+  }
+  return records;
+}
+
+void ChartWriter::write_memo(TextOut& out, int32_t level, int32_t h, int64_t start_halves, LinkedTexts& linked) const {
+  double pos = static_cast<double>(start_halves) / 2;
+  const int32_t main = house(h).main_house;
+  out.line("23");
+  out.number_line(h);
+  out.number_line(main);
+  first_member_name(out, h);
+  position(out, pos);
+  out.number_line(level);
+  out.line(w_.placeholder);
+  out.line(w_.heisei);
+  for (int i = 0; i < 4; ++i) out.line("0");
+  out.line(w_.placeholder);
+  house_label(out, h);
+  out.line("-1");
+  pos += 0.5;
+
+  out.line("25");
+  out.number_line(h);
+  out.number_line(main);
+  full_width_line(out, person(first_member(h)).remark.view());
+  position(out, pos);
+  out.number_line(level);
+  write_kojinn(out, house(h).name_holder);
+
+  const std::span<const int32_t> in_house = members_->members(h);
+  for (int32_t p : in_house) {
+    if (!listed(person(p))) continue;
+    pos += 0.5;
+    out.line("24");
+    out.number_line(h);
+    out.number_line(main);
+    full_width_line(out, person(p).name.view());
+    position(out, pos);
+    out.number_line(level);
+    write_kojinn(out, p);
+  }
+  for (int32_t p : in_house) {
+    if (person(p).natal_house <= 0) continue;
+    pos += 0.5;
+    link_entry(out, level, h, p, true, pos, linked.next());
+  }
+  for (int32_t p : in_house) {
+    if (person(p).went_to <= 0) continue;
+    pos += 0.5;
+    link_entry(out, level, h, p, false, pos, linked.next());
+  }
+}
+
+// The natal or went-to entry of person p of house h; n holds the texts of the house the entry
+// names (its natal_house or its went_to).
+void ChartWriter::link_entry(TextOut& out, int32_t level, int32_t h, int32_t p, bool natal, double pos,
+                             LinkedTexts::Texts n) const {
+  const TDateRec2& q = person(p);
+  out.line("24");
+  out.number_line(h);
+  out.number_line(house(h).main_house);
+  out.put(n.label);
+  position(out, pos);
+  out.number_line(level);
+  if (natal) {
+    out.put(q.relation.view());
+  } else if (q.natal_person != 0) {
+    out.put(person(q.natal_person).relation.view());
+  }
+  out.put(q.name.view());
+  out.line(natal ? w_.natal_of : w_.went_to_of);
+  out.put(n.category);
+  out.line("0");
+  out.line(natal ? "-999" : "-888");
+  out.line("0");
+  out.put(n.contact);
+  out.line("-1");
+}
+
+void ChartWriter::linked_houses(int32_t h, std::vector<int32_t>& into) const {
+  for (int32_t p : members_->members(h)) {
+    if (person(p).natal_house > 0) into.push_back(person(p).natal_house);
+  }
+  for (int32_t p : members_->members(h)) {
+    if (person(p).went_to > 0) into.push_back(person(p).went_to);
+  }
+}
+
+void ChartWriter::linked_category(TextOut& out, int32_t x) const {
+  out.put(w_.category);
+  out.put(house(x).category.view());
+  out.crlf();
+}
+
+void ChartWriter::linked_contact(TextOut& out, int32_t x) const {
+  out.line(house(x).phone.view());
+  out.line(house(x).address2.view());
+  first_member_name(out, x);
+}
+
+void ChartWriter::write_kojinn(TextOut& out, int32_t q) const {
+  const TDateRec2& p = person(q);
+  out.put(p.kaimyou.view());
+  if (p.death > s_.Today) out.put(w_.alive);
+  out.crlf();
+  const Ymd d = decode_date(p.death);
+  // A slot the era file left empty begins in year 0.
+  const EraYear era = era_of_year(s_.dict, d.year);
+  out.line(era.found ? era.name : w_.unknown);
+  out.number_line(p.went_to > 0 ? -int64_t{era.year} : era.year);
+  out.number_line(p.natal_house > 0 ? -int64_t{d.month} : d.month);
+  out.number_line(d.day);
+  out.number_line(p.death_age);
+  out.line(p.relation.view());
+  out.line(p.remark.view());
+  out.number_line(q);
+}
+
+void ChartWriter::section_record(std::string_view code, int32_t p, std::string_view marker, std::string_view suffix,
+                                 int32_t x) {
+  const TDateRec2& q = person(p);
+  const TDateRec& h = house(x);
+  out_.line(code);
+  out_.number_line(p);
+  out_.put(marker);
+  out_.put(q.relation.view());
+  out_.put(q.name.view());
+  out_.line(suffix);
+  house_label(out_, x);
+  out_.line(h.category.view());
+  out_.line(h.phone.view());
+  out_.line(h.address2.view());
+  first_member_name(out_, x);
+}
+
+void ChartWriter::section(bool natal) {
+  for (int32_t p : members_->members(ExportHouse)) {
+    const int32_t n = natal ? person(p).natal_house : person(p).went_to;
+    if (n <= 0) continue;
+    const int32_t main = house(n).main_house;
+    if (main > 0) section_record("26", p, w_.main_mark, natal ? w_.natal_main : w_.wife_main, main);
+    section_record("27", p, natal ? w_.natal_mark : w_.wife_mark, natal ? w_.natal_of : w_.wife_house, n);
+    for (int32_t j : branches_.branches(n)) {
+      section_record("28", p, w_.branch_mark, natal ? w_.natal_branch : w_.wife_branch, j);
+    }
+  }
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "generation/statistics.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "generation/extinction.h"
+#include "platform/parallel.h"
 #include "platform/tdatetime.h"
 #include "population/same_person.h"
 
@@ -25,39 +25,41 @@ T& grow_at(std::vector<T>& v, int32_t& first, int32_t key) {
   return v[at];
 }
 
-}  // namespace
-
-SampleStatistics sample_statistics(const Store& s) {
-  SampleStatistics st;
-  const int32_t today_year = year_of(s.Today);
-
-  // The houses are read by a second thread meanwhile: they need nothing of the persons' part.
+// Houses founded and extinct per decade (by decade number, year / 10).
+struct HouseDecades {
   int32_t first_founded = 0, first_extinct = 0;
   std::vector<int32_t> founded, extinct;
-  std::thread houses([&] {
-    for (int32_t h = 1; h <= s.HouseCount; ++h) {
-      const TDateRec& house = s.Houses[static_cast<std::size_t>(h)];
-      const BlockRange first = block_range(s, house, 0);
-      if (first.first > first.last) continue;
-      const TDateRec2& head = s.Persons[first.first];
-      const TDateTime start = std::min(head.married != 0 ? head.married : head.birth, s.Today);
-      grow_at(founded, first_founded, floor_div(year_of(start), 10)) += 1;
-      if (house_survives(s, h)) continue;
-      TDateTime last_death = 0;
-      bool any = false;
-      for (std::size_t b = 0; b < house.block_starts.size(); ++b) {
-        const BlockRange r = block_range(s, house, b);
-        for (int32_t i = r.first; i <= r.last; ++i) {
-          const TDateRec2& p = s.Persons[i];
-          if (!still_in_house(p) || p.death > s.Today) continue;
-          if (!any || p.death > last_death) last_death = p.death;
-          any = true;
-        }
-      }
-      grow_at(extinct, first_extinct, floor_div(year_of(any ? last_death : start), 10)) += 1;
-    }
-  });
+};
 
+HouseDecades house_decades(const Store& s) {
+  HouseDecades d;
+  for (int32_t h = 1; h <= s.HouseCount; ++h) {
+    const TDateRec& house = s.Houses[static_cast<std::size_t>(h)];
+    const BlockRange first = block_range(s, house, 0);
+    if (first.first > first.last) continue;
+    const TDateRec2& head = s.Persons[first.first];
+    const TDateTime start = std::min(head.married != 0 ? head.married : head.birth, s.Today);
+    grow_at(d.founded, d.first_founded, floor_div(year_of(start), 10)) += 1;
+    if (house_survives(s, h)) continue;
+    TDateTime last_death = 0;
+    bool any = false;
+    for (std::size_t b = 0; b < house.block_starts.size(); ++b) {
+      const BlockRange r = block_range(s, house, b);
+      for (int32_t i = r.first; i <= r.last; ++i) {
+        const TDateRec2& p = s.Persons[i];
+        if (!still_in_house(p) || p.death > s.Today) continue;
+        if (!any || p.death > last_death) last_death = p.death;
+        any = true;
+      }
+    }
+    grow_at(d.extinct, d.first_extinct, floor_div(year_of(any ? last_death : start), 10)) += 1;
+  }
+  return d;
+}
+
+// The series of persons: alive per year, deaths by century and age, the pyramid.
+void person_series(const Store& s, SampleStatistics& st) {
+  const int32_t today_year = year_of(s.Today);
   const std::vector<int32_t> same = same_person_as(s);
   const std::vector<int32_t> life = life_records(s, same);
 
@@ -106,9 +108,23 @@ SampleStatistics sample_statistics(const Store& s) {
     // age_sum grew with deaths, century by century.
     st.mean_age.push_back(n == 0 ? 0.0 : static_cast<double>(age_sum[c]) / static_cast<double>(n));
   }
+}
 
-  houses.join();
+}  // namespace
+
+SampleStatistics sample_statistics(const Store& s) {
+  SampleStatistics st;
+  // The houses need nothing of the persons' part: they are read on a second thread meanwhile.
+  HouseDecades houses;
+  run_slices(2, [&](std::size_t k) {
+    if (k == 0) {
+      person_series(s, st);
+    } else {
+      houses = house_decades(s);
+    }
+  });
   // Both house series on one axis of decades.
+  const auto& [first_founded, first_extinct, founded, extinct] = houses;
   if (!founded.empty() || !extinct.empty()) {
     const int32_t lo = founded.empty() ? first_extinct : extinct.empty() ? first_founded : std::min(first_founded, first_extinct);
     const int32_t hi = std::max(founded.empty() ? lo : first_founded + static_cast<int32_t>(founded.size()) - 1,

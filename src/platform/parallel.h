@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -47,6 +48,32 @@ inline std::size_t slice_count(std::size_t n, std::size_t min_size, std::size_t 
 template <class Work>
 void run_ranges(std::size_t n, std::size_t count, Work&& work) {
   run_slices(count, [&](std::size_t k) { work(k, n * k / count, n * (k + 1) / count); });
+}
+
+// Splits [0, n) into `count` consecutive ranges of about equal total weight, for items whose costs
+// differ: weight(i) ≥ 0 is the cost of item i. Range k is [bounds[k], bounds[k + 1]); it ends at the
+// first item by which the ranges so far reach (k + 1) / count of the whole weight, and the last
+// range takes the rest. A range may be empty (an item may outweigh several ranges' share).
+template <class Weight>
+std::vector<std::size_t> weighted_bounds(std::size_t n, std::size_t count, Weight&& weight) {
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < n; ++i) total += weight(i);
+  std::vector<std::size_t> bounds(count + 1, 0);
+  std::size_t i = 0, seen = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t upto = total * (k + 1) / count;
+    while (i < n && (seen < upto || k + 1 == count)) seen += weight(i++);
+    bounds[k + 1] = i;
+  }
+  return bounds;
+}
+
+// Calls work(k, bounds[k], bounds[k + 1]) for each range of weighted_bounds as run_slices does
+// (range 0 on the calling thread).
+template <class Work>
+void run_ranges(std::span<const std::size_t> bounds, Work&& work) {
+  if (bounds.empty()) return;
+  run_slices(bounds.size() - 1, [&](std::size_t k) { work(k, bounds[k], bounds[k + 1]); });
 }
 
 }  // namespace duz
