@@ -6,6 +6,7 @@
 #include "chartlink/chart_text.h"
 #include "generation/branches.h"
 #include "population/dictionaries.h"
+#include "population/store.h"
 
 namespace duz {
 namespace {

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "platform/copydata.h"
-#include "population/store.h"
 
 namespace duz {
+
+class Store;
 
 // The chart program's title, and ours.
 inline constexpr std::string_view kPeerTitle = "Vizudare";

@@ -1,4 +1,5 @@
 #include "chartlink/chart_parts.h"
+#include "population/store.h"
 
 #include <sys/mman.h>
 

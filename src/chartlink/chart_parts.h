@@ -17,9 +17,10 @@
 #include "platform/parallel.h"
 #include "platform/zenkaku.h"
 #include "population/house_index.h"
-#include "population/store.h"
 
 namespace duz {
+
+class Store;
 
 // The document's buffer: a string reserved ahead (reserved pages that are never written cost
 // nothing), with the full-width conversion's common case, a name that is all double-byte

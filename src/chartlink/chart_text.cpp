@@ -14,10 +14,11 @@
 
 #include "chartlink/chart_parts.h"
 #include "generation/branches.h"
-#include "population/era.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
+#include "population/era.h"
 #include "population/house_index.h"
+#include "population/store.h"
 
 namespace duz {
 namespace {

@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "population/store.h"
 
 namespace duz {
+
+class Store;
 
 // Documents of this many elements or more are refused ("データ量が多すぎます").
 inline constexpr int32_t kChartElementLimit = 29'990;

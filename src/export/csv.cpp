@@ -8,6 +8,7 @@
 #include "export/utf8_texts.h"
 #include "platform/sjis.h"
 #include "population/fields.h"
+#include "population/store.h"
 
 namespace duz {
 namespace {

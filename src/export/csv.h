@@ -11,9 +11,10 @@
 
 #include "platform/file_io.h"
 #include "population/fields.h"
-#include "population/store.h"
 
 namespace duz {
+
+class Store;
 
 // Writes persons 1 … PersonCount − 1 and houses 1 … HouseCount into folder dir, creating it when
 // missing. Both files are written under temporary names and put in place together only when both

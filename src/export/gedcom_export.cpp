@@ -12,6 +12,7 @@
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
 #include "population/same_person.h"
+#include "population/store.h"
 
 namespace duz {
 namespace {

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "platform/file_io.h"
-#include "population/store.h"
 
 namespace duz {
+
+class Store;
 
 struct GedcomOptions {
   // The first address line, which the houses share (the main window's address box), UTF-8.

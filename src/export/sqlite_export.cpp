@@ -18,6 +18,7 @@
 #include "platform/tdatetime.h"
 #include "population/fields.h"
 #include "population/same_person.h"
+#include "population/store.h"
 
 namespace duz {
 namespace {

@@ -8,9 +8,10 @@
 #include <functional>
 
 #include "export/csv.h"
-#include "population/store.h"
 
 namespace duz {
+
+class Store;
 
 // Told the records written so far and the records to write in all (houses and persons together).
 using WriteProgress = std::function<void(int64_t done, int64_t total)>;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "generation/capacity.h"
 #include "generation/children.h"
 #include "generation/founding.h"
 #include "generation/spouses.h"

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "generation/host.h"
-#include "population/store.h"
 
 namespace duz {
+
+class Store;
 
 // The branch pass from BranchCursor: yields to the host before each person and ends when every
 // person has been examined, a table is full, or a stop or pause is requested. BranchCursor then

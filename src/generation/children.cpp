@@ -1,5 +1,6 @@
 #include "generation/children.h"
 
+#include "generation/capacity.h"
 #include "generation/descendants.h"
 #include "generation/life_dates.h"
 #include "generation/spouses.h"

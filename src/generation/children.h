@@ -5,9 +5,10 @@
 #include <cstdint>
 
 #include "generation/host.h"
-#include "population/store.h"
 
 namespace duz {
+
+class Store;
 
 // Generates the line of house `house` from the couple at PersonCount − 2 (husband) and
 // PersonCount − 1 (wife), whose block of the house is open. Every block the call opens is closed

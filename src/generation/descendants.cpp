@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "generation/capacity.h"
 #include "generation/life_dates.h"
 #include "generation/spouses.h"
 #include "generation/texts.h"

@@ -5,9 +5,10 @@
 #include <cstdint>
 
 #include "generation/host.h"
-#include "population/store.h"
 
 namespace duz {
+
+class Store;
 
 // What the fate rules read and change across the children of one marriage.
 struct LineState {

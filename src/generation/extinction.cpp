@@ -4,6 +4,7 @@
 #include <array>
 
 #include "generation/texts.h"
+#include "population/store.h"
 
 namespace duz {
 namespace {

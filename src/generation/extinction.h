@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "population/store.h"
+#include "platform/tdatetime.h"
+#include "population/records.h"
+
 
 namespace duz {
+
+class Store;
 
 // True when house h's line continues into the present: some person listed in its generation blocks
 // is born after Today, or is alive on Today (born on or before it, dying after it) and still belongs

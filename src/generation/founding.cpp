@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "generation/capacity.h"
 #include "generation/children.h"
 #include "generation/life_dates.h"
 #include "generation/spouses.h"

@@ -7,9 +7,10 @@
 #include "platform/clock.h"
 #include "generation/host.h"
 #include "population/settings.h"
-#include "population/store.h"
 
 namespace duz {
+
+class Store;
 
 // Prepares a run: re-seeds the generator from clock.seed(), clears what the previous run left
 // (every record it wrote, the houses' name holders and block lists, the generation state), resets

@@ -7,9 +7,10 @@
 
 #include "generation/extinction.h"
 #include "population/settings.h"
-#include "population/store.h"
 
 namespace duz {
+
+class Store;
 
 class RunHost {
  public:
@@ -46,24 +47,5 @@ class RunHost {
   // the GUI can keep its window alive; it must not change the store.
   virtual void finishing(int32_t /*done*/, int32_t /*total*/) {}
 };
-
-// A table's capacity stopped a step: recorded for the run's outcome, and the host told.
-inline void table_full(Store& s, RunHost& host) {
-  s.gen.CapacityFull = true;
-  host.table_full();
-}
-// The person table was too short for a step that needs more than one record: recorded like a
-// full table; the host only beeps.
-inline void table_short(Store& s, RunHost& host) {
-  s.gen.CapacityFull = true;
-  host.beep();
-}
-// The capacity rule after a creator filled the record at PersonCount (Store::commit_person), with
-// the host told when the record was given up.
-inline bool commit_person(Store& s, RunHost& host) {
-  if (s.commit_person()) return true;
-  table_full(s, host);
-  return false;
-}
 
 }  // namespace duz

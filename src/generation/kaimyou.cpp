@@ -6,6 +6,7 @@
 
 #include "generation/host.h"
 #include "generation/texts.h"
+#include "population/store.h"
 
 namespace duz {
 namespace {

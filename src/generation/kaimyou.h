@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "population/dictionaries.h"
-#include "population/store.h"
 
 namespace duz {
+
+class Store;
 
 class RunHost;
 

@@ -1,4 +1,5 @@
 #include "generation/life_dates.h"
+#include "population/store.h"
 
 #include <array>
 #include <cmath>

@@ -6,9 +6,10 @@
 #include <cstdint>
 
 #include "platform/tdatetime.h"
-#include "population/store.h"
 
 namespace duz {
+
+class Store;
 
 // Era bands of a woman's year of birth.
 enum class Era { old, middle, modern, out_of_range };

@@ -1,4 +1,5 @@
 #include "generation/natal.h"
+#include "population/store.h"
 
 #include <algorithm>
 #include <cmath>

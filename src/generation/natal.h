@@ -11,9 +11,10 @@
 
 #include "generation/natal_index.h"
 #include "generation/texts.h"
-#include "population/store.h"
 
 namespace duz {
+
+class Store;
 
 class RunHost;
 

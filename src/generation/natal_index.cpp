@@ -6,6 +6,7 @@
 
 #include "generation/natal.h"
 #include "platform/parallel.h"
+#include "population/store.h"
 
 namespace duz {
 namespace {

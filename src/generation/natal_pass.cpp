@@ -12,6 +12,7 @@
 #include "generation/host.h"
 #include "generation/natal.h"
 #include "platform/parallel.h"
+#include "population/store.h"
 
 namespace duz {
 namespace {

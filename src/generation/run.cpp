@@ -5,6 +5,7 @@
 #include "generation/founding.h"
 #include "generation/kaimyou.h"
 #include "generation/natal.h"
+#include "population/store.h"
 
 namespace duz {
 namespace {

@@ -8,9 +8,10 @@
 #include "platform/clock.h"
 #include "generation/host.h"
 #include "population/settings.h"
-#include "population/store.h"
 
 namespace duz {
+
+class Store;
 
 struct RunOutcome {
   // A table's capacity stopped some step of the run (GenState::CapacityFull): the create-sample

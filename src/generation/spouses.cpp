@@ -5,6 +5,7 @@
 
 #include "generation/life_dates.h"
 #include "generation/texts.h"
+#include "population/store.h"
 
 namespace duz {
 namespace {

@@ -8,9 +8,10 @@
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
 #include "population/records.h"
-#include "population/store.h"
 
 namespace duz {
+
+class Store;
 
 // A drawn given name: a dictionary name of at most 8 bytes, with "(同)" appended when the house
 // had it already.

@@ -6,6 +6,7 @@
 #include "platform/parallel.h"
 #include "platform/tdatetime.h"
 #include "population/same_person.h"
+#include "population/store.h"
 
 namespace duz {
 namespace {

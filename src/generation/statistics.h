@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "population/store.h"
 
 namespace duz {
+
+class Store;
 
 struct SampleStatistics {
   // Persons alive at some time in each year first_year … Today's year: born in or before the year

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/sjis.h"
+#include "population/store.h"
 
 namespace duz::words {
 

@@ -6,7 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "population/store.h"
+
+namespace duz {
+class Store;
+}
 
 namespace duz::words {
 

@@ -6,6 +6,7 @@
 #include "platform/sjis.h"
 #include "population/era.h"
 #include "population/same_person.h"
+#include "population/store.h"
 
 namespace duz {
 namespace {

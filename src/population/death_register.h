@@ -9,9 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "population/store.h"
+#include "platform/tdatetime.h"
+#include "population/records.h"
+
 
 namespace duz {
+
+class Store;
 
 // 死亡順: by death date, then person index. 檀家分け: by house, then death date, then person.
 enum class RegisterOrder : std::uint8_t { by_death, by_house };

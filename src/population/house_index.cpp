@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/parallel.h"
+#include "population/store.h"
 
 namespace duz {
 namespace {

@@ -9,9 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "population/store.h"
 
 namespace duz {
+
+class Store;
 
 // For every house 1 … HouseCount, the houses whose main_house is that house, ascending.
 class BranchIndex {

@@ -8,6 +8,7 @@
 
 #include "platform/parallel.h"
 #include "platform/sjis.h"
+#include "population/store.h"
 
 namespace duz {
 namespace {

@@ -10,9 +10,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "population/store.h"
+#include "platform/tdatetime.h"
+#include "population/records.h"
+
 
 namespace duz {
+
+class Store;
 
 // For each record 1 … PersonCount − 1, the lowest index among the records of the same person
 // (the record itself when it is the only one); element 0 is 0. Records that no house's blocks

@@ -1,4 +1,5 @@
 #include "population/startup.h"
+#include "population/store.h"
 
 namespace duz {
 

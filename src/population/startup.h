@@ -7,9 +7,10 @@
 
 #include "platform/clock.h"
 #include "population/dictionaries.h"
-#include "population/store.h"
 
 namespace duz {
+
+class Store;
 
 // Reads the dictionaries from dict_dir (the folder that holds "俗名" and "戒名"), then fills the
 // fixed word tables, seeds the generator from the clock, marks every house's branch count as not

@@ -13,6 +13,7 @@
 #include "population/dictionaries.h"
 #include "population/limits.h"
 #include "population/records.h"
+#include "population/run_requests.h"
 #include "population/settings.h"
 
 namespace duz {
@@ -80,13 +81,6 @@ struct NameCache {
 struct DistrictTally {
   int32_t upto = 0;
   std::array<int32_t, 10> houses{};  // by district 0 … 9
-};
-
-// The two requests the progress popup makes of a running branch stage, tested before each person.
-// The popup holds these alone, apart from the run's own state and caches (GenState).
-struct RunRequests {
-  std::uint8_t AbortRequested = 0;
-  std::uint8_t PauseRequested = 0;
 };
 
 // Per-run state of the generation steps that later steps or the views read, and the caches the

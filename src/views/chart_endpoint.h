@@ -15,7 +15,10 @@
 
 #include "chartlink/chart_link.h"
 #include "platform/copydata.h"
-#include "population/store.h"
+
+namespace duz {
+class Store;
+}  // namespace duz
 
 namespace duz::views {
 

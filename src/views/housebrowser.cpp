@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "generation/branches.h"
+#include "population/store.h"
 #include "views/runcontroller.h"
 #include "views/sample_state.h"
 #include "views/survivinglist.h"

@@ -11,12 +11,15 @@
 
 #include <cstdint>
 
-#include "population/store.h"
 #include "views/houselist.h"
 #include "views/membergrid.h"
 #include "views/stringgrid.h"
 
 class QKeyEvent;
+
+namespace duz {
+class Store;
+}  // namespace duz
 
 namespace duz::views {
 

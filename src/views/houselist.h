@@ -12,7 +12,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "population/store.h"
+
+namespace duz {
+class Store;
+}  // namespace duz
 
 namespace duz::views {
 

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include "population/store.h"
 #include "version.h"
 #include "views/sample_saver.h"
 #include "views/sample_state.h"

@@ -11,9 +11,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "population/store.h"
 
 class QAction;
+
+namespace duz {
+class Store;
+}  // namespace duz
 
 namespace duz::views {
 

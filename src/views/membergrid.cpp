@@ -5,6 +5,7 @@
 #include "generation/extinction.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
+#include "population/store.h"
 
 namespace duz::views {
 

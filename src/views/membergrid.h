@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "population/store.h"
+
+namespace duz {
+class Store;
+}  // namespace duz
 
 namespace duz::views {
 

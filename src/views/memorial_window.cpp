@@ -12,6 +12,7 @@
 #include "export/register_csv.h"
 #include "platform/sjis.h"
 #include "population/era.h"
+#include "population/store.h"
 #include "views/fonts.h"
 
 namespace duz::views {

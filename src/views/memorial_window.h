@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "population/death_register.h"
-#include "population/store.h"
 #include "views/register_model.h"
 
 class QLabel;
 class QPushButton;
 class QSpinBox;
 class QTableView;
+
+namespace duz {
+class Store;
+}  // namespace duz
 
 namespace duz::views {
 

@@ -8,6 +8,7 @@
 #include "generation/texts.h"
 #include "platform/sjis.h"
 #include "population/era.h"
+#include "population/store.h"
 
 namespace duz::views {
 namespace {

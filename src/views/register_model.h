@@ -14,7 +14,10 @@
 
 #include "export/csv.h"
 #include "population/death_register.h"
-#include "population/store.h"
+
+namespace duz {
+class Store;
+}  // namespace duz
 
 namespace duz::views {
 

@@ -8,6 +8,7 @@
 
 #include "platform/tdatetime.h"
 #include "population/limits.h"
+#include "population/store.h"
 #include "views/tform5.h"
 
 namespace duz::views {

@@ -15,8 +15,11 @@
 #include "platform/clock.h"
 #include "generation/host.h"
 #include "population/settings.h"
-#include "population/store.h"
 #include "views/sample_state.h"
+
+namespace duz {
+class Store;
+}  // namespace duz
 
 namespace duz::views {
 

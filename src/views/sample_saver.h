@@ -19,8 +19,11 @@
 #include <memory>
 
 #include "export/csv.h"
-#include "population/store.h"
 #include "views/sample_state.h"
+
+namespace duz {
+class Store;
+}  // namespace duz
 
 namespace duz::views {
 

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "population/store.h"
 #include "views/fonts.h"
 
 namespace duz::views {

@@ -13,7 +13,10 @@
 #include <functional>
 
 #include "generation/statistics.h"
-#include "population/store.h"
+
+namespace duz {
+class Store;
+}  // namespace duz
 
 namespace duz::views {
 

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "population/store.h"
+
+namespace duz {
+class Store;
+}  // namespace duz
 
 namespace duz::views {
 

@@ -21,15 +21,16 @@
 
 #include "platform/tdatetime.h"
 #include "population/startup.h"
+#include "population/store.h"
 #include "views/chart_endpoint.h"
 #include "views/fonts.h"
 #include "views/stringgrid.h"
 #include "views/survivinglist.h"
 #include "views/tform2.h"
-#include "views/tform_bunnke.h"
 #include "views/tform3.h"
 #include "views/tform4.h"
 #include "views/tform5.h"
+#include "views/tform_bunnke.h"
 
 namespace duz::views {
 

@@ -19,7 +19,6 @@
 #include "platform/clock.h"
 #include "population/dictionaries.h"
 #include "population/settings.h"
-#include "population/store.h"
 #include "views/housebrowser.h"
 #include "views/main_menu.h"
 #include "views/runcontroller.h"
@@ -31,6 +30,10 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
+
+namespace duz {
+class Store;
+}  // namespace duz
 
 namespace duz::views {
 

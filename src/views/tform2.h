@@ -12,9 +12,12 @@
 #include <cstdint>
 #include <functional>
 
-#include "population/store.h"
 #include "views/register_model.h"
 #include "views/stringgrid.h"
+
+namespace duz {
+class Store;
+}  // namespace duz
 
 namespace duz::views {
 

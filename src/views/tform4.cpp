@@ -11,6 +11,7 @@
 
 #include "generation/texts.h"
 #include "platform/sjis.h"
+#include "population/store.h"
 #include "views/fonts.h"
 
 namespace duz::views {

@@ -13,8 +13,11 @@
 
 #include "platform/clock.h"
 #include "platform/tdatetime.h"
-#include "population/store.h"
 #include "views/stringgrid.h"
+
+namespace duz {
+class Store;
+}  // namespace duz
 
 namespace duz::views {
 

@@ -7,7 +7,12 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "population/store.h"
+#include "population/run_requests.h"
+
+
+namespace duz {
+class Store;
+}  // namespace duz
 
 namespace duz::views {
 

@@ -8,6 +8,7 @@
 
 #include "generation/branches.h"
 #include "platform/sjis.h"
+#include "population/store.h"
 #include "views/fonts.h"
 #include "views/vertical_text.h"
 

@@ -15,10 +15,13 @@
 
 #include "platform/clock.h"
 #include "population/house_index.h"
-#include "population/store.h"
 #include "views/stringgrid.h"
 
 class QWheelEvent;
+
+namespace duz {
+class Store;
+}  // namespace duz
 
 namespace duz::views {
 
