@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,10 @@ struct SampleShape {
   int32_t max_blocks = 27;
   bool many_blocks = false;  // one house gets more blocks than BlockTable holds
   bool far_dates = false;    // a few births tens of thousands of years away
+  // Of the blocks after a house's first, the percentage whose husband or wife becomes a repeat
+  // record of the one at that place of the block before: named "々", of its sex and birth, of the
+  // house, and now and then a founder's wife ("初代の妻").
+  int repeated_percent = 0;
 };
 
 // The same seed and shape always give the same store, including its generator's seed.
@@ -96,6 +101,20 @@ inline std::unique_ptr<Store> random_store(uint64_t seed, const SampleShape& sha
     if (!house.block_ends.empty() && chance(20)) house.block_ends.pop_back();
     // Now and then a non-positive start ends the list early.
     if (house.block_starts.size() > 2 && chance(5)) house.block_starts[house.block_starts.size() / 2] = 0;
+    if (shape.repeated_percent == 0) continue;
+    for (std::size_t b = 1; b < house.block_starts.size() && b < house.block_ends.size(); ++b) {
+      if (!chance(shape.repeated_percent)) continue;
+      const int32_t k = pick(0, 1);
+      const int32_t x = house.block_starts[b] + k, y = house.block_starts[b - 1] + k;
+      if (x < 1 || y < 1 || x > house.block_ends[b] || y > house.block_ends[b - 1] || x == y) continue;
+      TDateRec2& p = st->Persons[x];
+      const TDateRec2& original = st->Persons[y];
+      p.name = repeat;
+      p.sex = original.sex;
+      p.birth = original.birth;
+      p.home_house = h;
+      if (chance(60)) p.relation = sj("初代の妻");
+    }
   }
   return st;
 }
@@ -234,6 +253,29 @@ inline std::string reference_house(const Store& st, int32_t x) {
   return "(" + std::to_string(x) + ")" + house.surname.str() + st.Persons[house.name_holder].name.str();
 }
 
+// The record repeat record r copies: r stands in the first or second place (husband, wife) of a
+// block after the first of its home house, the first such block in the list; the record of the
+// block before in that place, when it is of r's sex and birth. 0 without one.
+inline int32_t reference_repeated(const Store& st, int32_t r) {
+  const TDateRec2& p = st.Persons[r];
+  if (p.home_house < 1 || p.home_house > st.HouseCount) return 0;
+  const TDateRec& house = st.Houses[static_cast<std::size_t>(p.home_house)];
+  // A block's first and last record: the last of an open block is PersonCount − 1.
+  auto first = [&](std::size_t b) { return std::max(house.block_starts[b], 1); };
+  auto last = [&](std::size_t b) {
+    return std::min(b < house.block_ends.size() ? house.block_ends[b] : st.PersonCount - 1, st.PersonCount - 1);
+  };
+  for (std::size_t b = 1; b < house.block_starts.size(); ++b) {
+    if (r != first(b) && r != first(b) + 1) continue;
+    if (r > last(b)) continue;
+    const int32_t y = first(b - 1) + (r - first(b));
+    if (y > last(b - 1)) return 0;
+    const TDateRec2& o = st.Persons[y];
+    return o.sex == p.sex && o.birth == p.birth ? y : 0;
+  }
+  return 0;
+}
+
 inline bool reference_find_jikka(Store& st, int32_t Q, Sex sex, TDateTime birth, int32_t first, int32_t last) {
   for (int32_t c = first; c <= last; ++c) {
     TDateRec2& q = st.Persons[Q];
@@ -278,8 +320,17 @@ inline bool reference_find_jikka(Store& st, int32_t Q, Sex sex, TDateTime birth,
   return false;
 }
 
+// A repeat record ("々") draws its start like any other, and then takes the link of the record it
+// repeats as that record holds it now, instead of a natal record of its own.
 inline void reference_make_jikka(Store& st, int32_t Q, Sex sex, TDateTime birth) {
   const int32_t s = st.R(st.PersonCount - 1);
+  if (st.Persons[Q].name.view() == sj("々")) {
+    if (const int32_t o = reference_repeated(st, Q); o != 0) {
+      st.Persons[Q].natal_house = st.Persons[o].natal_house;
+      st.Persons[Q].natal_person = st.Persons[o].natal_person;
+    }
+    return;
+  }
   if (!reference_find_jikka(st, Q, sex, birth, s == 0 ? 1 : s, st.PersonCount - 1))
     reference_find_jikka(st, Q, sex, birth, 1, s - 1);
 }

@@ -53,9 +53,16 @@ TEST(SamePerson, GroupsTheRecordsOfTheHandMadeLine) {
   EXPECT_EQ(life[1], 1);
   EXPECT_EQ(life[5], 0);
 
-  // A repeat record given a natal link loses its "々" but keeps the copied relation.
-  s->Persons[14].name = sj("ゆき");
-  s->Persons[14].natal_person = 4;
+  // A repeat record copies the record at its place (husband, wife) of the block before, of the same
+  // sex and birth; other heads of a block repeat no one.
+  const std::map<int32_t, int32_t> repeated = {{5, 1}, {14, 12}, {1, 0}, {2, 0}, {6, 0}, {8, 0}, {9, 0}, {13, 0}, {11, 0}};
+  for (const auto& [r, original] : repeated) EXPECT_EQ(repeated_record(*s, r), original) << "record " << r;
+
+  // A founder's wife linked to a natal record: her repeat record keeps its "々" and shares her link.
+  for (int32_t r : {12, 14}) {
+    s->Persons[r].natal_house = 1;
+    s->Persons[r].natal_person = 4;
+  }
   const std::vector<int32_t> linked = same_person_as(*s);
   EXPECT_EQ(linked[14], 4);
   EXPECT_EQ(linked[12], 4);

@@ -5,7 +5,13 @@
 #include <string>
 #include <vector>
 
+#include <map>
+#include <set>
+
+#include "gen_fixture.h"
 #include "generation/natal.h"
+#include "generation/run.h"
+#include "population/same_person.h"
 #include "scan_reference.h"
 
 using namespace duz;
@@ -303,6 +309,155 @@ TEST_F(Natal, RecordsMatchedAsCandidatesAreNotLinkedThemselves) {
   EXPECT_EQ(st->Persons[y].away, 1);
 }
 
+// A founder's wife who remarried twice: house 5's first block is the founder and his wife 松子, each
+// later block opens with a new husband and her repeat record "々", which keeps her relation
+// "初代の妻". Daughters of other houses that fit her (0, 1 or 2), and after them a bride of house 7
+// who fits the same daughters.
+struct Remarried {
+  std::unique_ptr<Store> st;
+  int32_t wife = 0;
+  std::vector<int32_t> repeats;
+  std::vector<std::string> repeat_remarks;
+  std::vector<int32_t> daughters;
+  int32_t later_bride = 0;
+};
+
+Remarried remarried(uint64_t seed, int daughters) {
+  const TDateTime born = encode_date(1701, 3, 3);
+  Remarried r;
+  r.st = std::make_unique<Store>(100, 20);
+  Store& st = *r.st;
+  st.Today = test::fixed_today();
+  st.rng.seed_with(seed);
+  st.HouseCount = 15;
+  auto add = [&](int32_t house, const char* name, Sex sex, const char* relation, const char* remark, TDateTime birth,
+                 uint8_t away = 0) {
+    const int32_t i = st.PersonCount++;
+    TDateRec2& p = st.Persons[i];
+    p.house = p.home_house = house;
+    p.name = sj(name);
+    p.sex = sex;
+    p.relation = sj(relation);
+    p.remark = sj(remark);
+    p.birth = birth;
+    p.death = birth + 60 * 365;
+    p.kaimyou = sj("妙貞清静大姉");
+    p.married = birth + 20 * 365;
+    p.away = away;
+    return i;
+  };
+  TDateRec& house = st.Houses[5];
+  house.surname = sj("鈴木");
+  house.block_starts.push_back(st.PersonCount);
+  house.name_holder = add(5, "次郎", Sex::male, "初代", "先祖", born - 3000);
+  r.wife = add(5, "松子", Sex::female, "初代の妻", "先祖", born);
+  add(5, "一郎", Sex::male, "次郎の長男", "家族", born + 8000);
+  house.block_ends.push_back(st.PersonCount - 1);
+  const char* remarks[] = {"2番目の夫「権兵衛」を迎える", "離別"};
+  for (const char* remark : remarks) {
+    house.block_starts.push_back(st.PersonCount);
+    add(5, "権兵衛", Sex::male, "松子の2番目の夫", "死別", born - 1000);
+    const int32_t repeat = add(5, "々", Sex::female, "初代の妻", remark, born);
+    r.repeats.push_back(repeat);
+    r.repeat_remarks.push_back(sj(remark));
+    add(5, "次男", Sex::male, "権兵衛の長男", "家族", born + 9000);
+    house.block_ends.push_back(st.PersonCount - 1);
+  }
+  for (int d = 0; d < daughters; ++d) {
+    const int32_t h = 12 + d;
+    st.Houses[static_cast<std::size_t>(h)].surname = sj("山田");
+    r.daughters.push_back(add(h, d == 0 ? "花子" : "梅子", Sex::female, "太郎の長女", "他家へ嫁ぐ", born + 30 + d, 1));
+  }
+  r.later_bride = add(7, "春子", Sex::female, "三郎の妻", "他家から", born + 10);
+  return r;
+}
+
+TEST(NatalLinks, ARepeatRecordSharesTheLinkOfTheWifeItRepeats) {
+  for (uint64_t seed = 1; seed <= 10; ++seed) {
+    for (int daughters = 0; daughters <= 2; ++daughters) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", daughters " + std::to_string(daughters));
+      Remarried reference = remarried(seed, daughters);
+      test::reference_natal_pass(*reference.st);
+      const int32_t next_draw = reference.st->R(1 << 30);
+      for (unsigned threads : {1u, 2u, 4u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        Remarried r = remarried(seed, daughters);
+        const NatalPassCounts counts = link_natal_houses(*r.st, nullptr, threads);
+        const Store& st = *r.st;
+        const TDateRec2& wife = st.Persons[r.wife];
+        EXPECT_EQ(counts.repeats, 2);
+        // She takes a daughter when there is one; her repeat records stay "々" with their own
+        // remarks and show her link, whatever it is.
+        EXPECT_EQ(wife.natal_person != 0, daughters > 0);
+        for (std::size_t k = 0; k < r.repeats.size(); ++k) {
+          const TDateRec2& p = st.Persons[r.repeats[k]];
+          EXPECT_EQ(p.name.view(), sj("々"));
+          EXPECT_EQ(p.remark.view(), r.repeat_remarks[k]);
+          EXPECT_EQ(p.relation.view(), sj("初代の妻"));
+          EXPECT_EQ(p.natal_house, wife.natal_house);
+          EXPECT_EQ(p.natal_person, wife.natal_person);
+        }
+        // The daughter she did not take stays free for the later bride.
+        const TDateRec2& later = st.Persons[r.later_bride];
+        if (daughters == 2) {
+          const int32_t other = wife.natal_person == r.daughters[0] ? r.daughters[1] : r.daughters[0];
+          EXPECT_EQ(later.natal_person, other);
+          EXPECT_EQ(st.Persons[other].went_to, 7);
+        } else {
+          EXPECT_EQ(later.natal_person, 0);
+        }
+        // One woman, one natal record, one given name.
+        const std::vector<int32_t> same = same_person_as(st, 1);
+        int natal_records = 0;
+        for (int32_t d : r.daughters) natal_records += st.Persons[d].went_to == 5;
+        EXPECT_EQ(natal_records, daughters > 0 ? 1 : 0);
+        for (int32_t x : r.repeats) EXPECT_EQ(same[static_cast<std::size_t>(x)], r.wife);
+        if (wife.natal_person != 0) {
+          EXPECT_EQ(same[static_cast<std::size_t>(wife.natal_person)], r.wife);
+        }
+
+        for (int32_t i = 1; i < st.PersonCount; ++i) test::expect_same_person(st.Persons[i], reference.st->Persons[i], i);
+        EXPECT_EQ(r.st->R(1 << 30), next_draw) << "a different number of draws";
+      }
+    }
+  }
+}
+
+// On a generated sample whose founders' wives remarry, the one-person rule finds every person with
+// at most one given name, one natal house and one natal record.
+TEST(NatalLinks, NoPersonOfAGeneratedSampleHasTwoNamesOrTwoNatalHouses) {
+  auto s = test::make_store();
+  BoxTexts boxes = test::boxes_with(*s, {{Box::FounderHouseCount, "10"}, {Box::StartYear, "1700"}});
+  FixedClock clock(s->Today, 1);
+  RunHost host;
+  create_sample(*s, host, boxes, clock);
+  const std::vector<int32_t> same = same_person_as(*s);
+  struct Person {
+    std::set<std::string> names;
+    std::set<int32_t> natal_houses, natal_records;
+  };
+  std::map<int32_t, Person> people;
+  int shared = 0;
+  for (int32_t i = 1; i < s->PersonCount; ++i) {
+    const TDateRec2& p = s->Persons[i];
+    Person& person = people[same[static_cast<std::size_t>(i)]];
+    if (!is_repeat(p)) person.names.insert(p.name.str());
+    if (p.natal_house > 0) person.natal_houses.insert(p.natal_house);
+    if (p.went_to > 0) person.natal_records.insert(i);
+    shared += is_repeat(p) && is_founder_wife(p) && p.natal_person != 0;
+  }
+  EXPECT_GT(shared, 5) << "founders' wives' repeat records with a link";
+  int linked = 0;
+  for (const auto& [first, person] : people) {
+    SCOPED_TRACE("person " + std::to_string(first));
+    EXPECT_LE(person.names.size(), 1u);
+    EXPECT_LE(person.natal_houses.size(), 1u);
+    EXPECT_LE(person.natal_records.size(), 1u);
+    linked += !person.natal_records.empty();
+  }
+  EXPECT_GT(linked, 500);
+}
+
 // A husband whose given name is "初代" renames the "初代の妻" of a record after him when he is
 // linked: that record then no longer qualifies when reached, and makes no draw; one further on
 // does, and is linked from the start the sequential pass draws for it.
@@ -361,8 +516,8 @@ void indexed_pass(Store& st, double bucket_days) {
 }
 
 TEST(NatalLinks, SameAsTheCyclicScanOnRandomStores) {
-  int links = 0, widened = 0;
-  int64_t redone = 0, tails = 0;
+  int links = 0, widened = 0, shared = 0;
+  int64_t redone = 0, tails = 0, repeats = 0;
   const double widths[] = {NatalIndex::kDefaultBucketDays, 1, 61, 400, 1e6};
   for (uint64_t seed = 1; seed <= 300; ++seed) {
     const double width = seed <= 200 ? widths[0] : widths[seed % 5];
@@ -374,6 +529,7 @@ TEST(NatalLinks, SameAsTheCyclicScanOnRandomStores) {
     shape.birth_spread_days = spreads[seed % 3];
     shape.away_percent = 15 + static_cast<int>(seed % 4) * 15;
     shape.far_dates = seed % 7 == 0;
+    shape.repeated_percent = seed % 3 == 0 ? 0 : 40;
     auto a = test::random_store(seed, shape);
     auto b = test::random_store(seed, shape);
     // Candidates born so far apart that buckets of the asked width would number a hundred
@@ -395,6 +551,7 @@ TEST(NatalLinks, SameAsTheCyclicScanOnRandomStores) {
       const NatalPassCounts counts = link_natal_houses(*a, nullptr, threads);
       redone += counts.redone;
       tails += counts.sequential_tail;
+      repeats += counts.repeats;
     } else {
       indexed_pass(*a, width);
     }
@@ -402,11 +559,15 @@ TEST(NatalLinks, SameAsTheCyclicScanOnRandomStores) {
     for (int32_t i = 1; i < a->PersonCount; ++i) {
       test::expect_same_person(a->Persons[i], b->Persons[i], i);
       links += a->Persons[i].natal_person != 0;
+      shared += is_repeat(a->Persons[i]) && a->Persons[i].natal_person != 0;
     }
     EXPECT_EQ(a->R(1 << 30), b->R(1 << 30)) << "a different number of draws";
   }
   EXPECT_GT(links, 3000);
   EXPECT_GT(widened, 10);
+  // Repeat records reached, and some of them took a link.
+  EXPECT_GT(repeats, 100);
+  EXPECT_GT(shared, 20);
   // Both ways of falling back were taken.
   EXPECT_GT(redone, 0);
   EXPECT_GT(tails, 0);
@@ -420,6 +581,7 @@ TEST(NatalLinks, SameAsTheCyclicScanOnLargerStoresWithAnyNumberOfThreads) {
     shape.persons = 12'000;
     shape.houses = 400;
     shape.birth_spread_days = 20 * 365;
+    shape.repeated_percent = 30;
     auto reference = test::random_store(seed, shape);
     test::reference_natal_pass(*reference);
     const int32_t next_draw = reference->R(1 << 30);
@@ -428,6 +590,7 @@ TEST(NatalLinks, SameAsTheCyclicScanOnLargerStoresWithAnyNumberOfThreads) {
       auto a = test::random_store(seed, shape);
       const NatalPassCounts counts = link_natal_houses(*a, nullptr, threads);
       EXPECT_GT(counts.linked, 500);
+      EXPECT_GT(counts.repeats, 20);
       for (int32_t i = 1; i < a->PersonCount; ++i) test::expect_same_person(a->Persons[i], reference->Persons[i], i);
       EXPECT_EQ(a->R(1 << 30), next_draw) << "a different number of draws";
     }

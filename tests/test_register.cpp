@@ -256,8 +256,8 @@ TEST_F(Register, AFailedWriteLeavesNothingBehind) {
 // person is entered by the record of the house the person ended in: an heir by the record heading
 // the next block, a branch founder by the first generation of the new house, a spouse linked to a
 // natal record by the spouse's own record. A founder's wife who remarried is repeated in a later
-// block, where the repeat can be linked to a natal record of its own and lose its "々": she is
-// still entered once, by her first record.
+// block, where the repeat keeps its "々" and shares her natal link: she is still entered once, by
+// her first record.
 TEST(RegisterOfASample, EachPersonOnceByTheRecordOfTheirOwnPlace) {
   auto s = make_store(600'000, 5'000);
   BoxTexts boxes = boxes_with(*s, {{Box::FounderHouseCount, "40"}, {Box::StartYear, "1700"}});
@@ -279,12 +279,13 @@ TEST(RegisterOfASample, EachPersonOnceByTheRecordOfTheirOwnPlace) {
   int32_t heads = 0, founders = 0, spouses = 0, repeats = 0;
   for (int32_t i = 1; i < s->PersonCount; ++i) {
     const TDateRec2& r = s->Persons[i];
-    if (r.death > s->Today || u(r.remark) == "離別" || u(r.name) == "々") continue;
+    if (r.death > s->Today || u(r.remark) == "離別") continue;
     const std::string relation = u(r.relation);
-    const std::vector<int32_t>& starts = s->Houses[static_cast<std::size_t>(r.home_house)].block_starts;
-    if (relation == "初代の妻" && r.natal_person > 0 && !starts.empty() && i != starts[0] + 1) {
-      ++repeats;
-      EXPECT_FALSE(entered.count(i)) << "repeat record " << i;
+    if (u(r.name) == "々") {
+      if (relation == "初代の妻" && r.natal_person > 0) {
+        ++repeats;
+        EXPECT_FALSE(entered.count(i)) << "repeat record " << i;
+      }
       continue;
     }
     const bool founder = relation == "初代" && r.house != r.home_house;

@@ -1,4 +1,5 @@
 #include "generation/natal.h"
+#include "population/same_person.h"
 #include "population/store.h"
 
 #include <algorithm>
@@ -96,19 +97,33 @@ void link_natal_pair(Store& store, const NatalIndex& index, int32_t q, int32_t c
   natal.away = 0;
 }
 
-void make_jikka(Store& store, NatalIndex& index, int32_t Q, Sex sex, TDateTime birth) {
-  const int32_t s = store.R(store.PersonCount - 1);
-  if (Q < 1 || Q > store.person_capacity() || !std::isfinite(birth)) return;
-  // The scan runs from s (from 1 when s is 0) to the end of the table, then from 1 to s − 1.
-  const NatalIndex::Hit hit = find_natal_candidate(index, sex, birth, store.Persons[Q].home_house, std::max(s, 1));
-  if (hit.person == 0) return;
-  index.consume(hit);
-  link_natal_pair(store, index, Q, hit.person, sex);
+void share_natal_link(Store& store, int32_t r) {
+  const int32_t original = repeated_record(store, r);
+  if (original == 0) return;
+  TDateRec2& p = store.Persons[r];
+  p.natal_house = store.Persons[original].natal_house;
+  p.natal_person = store.Persons[original].natal_person;
 }
 
-void make_jikka(Store& store, int32_t Q, Sex sex, TDateTime birth) {
+bool make_jikka(Store& store, NatalIndex& index, int32_t Q, Sex sex, TDateTime birth) {
+  const int32_t s = store.R(store.PersonCount - 1);
+  if (Q < 1 || Q > store.person_capacity()) return false;
+  if (is_repeat(store.Persons[Q])) {
+    share_natal_link(store, Q);
+    return false;
+  }
+  if (!std::isfinite(birth)) return false;
+  // The scan runs from s (from 1 when s is 0) to the end of the table, then from 1 to s − 1.
+  const NatalIndex::Hit hit = find_natal_candidate(index, sex, birth, store.Persons[Q].home_house, std::max(s, 1));
+  if (hit.person == 0) return false;
+  index.consume(hit);
+  link_natal_pair(store, index, Q, hit.person, sex);
+  return true;
+}
+
+bool make_jikka(Store& store, int32_t Q, Sex sex, TDateTime birth) {
   NatalIndex index(store);
-  make_jikka(store, index, Q, sex, birth);
+  return make_jikka(store, index, Q, sex, birth);
 }
 
 std::string natal_house_text(const Store& store, int32_t x) {

@@ -32,6 +32,17 @@ inline bool is_founder_wife(const TDateRec2& p) { return holds_mark(p.relation, 
 // relation is "初代の妻" (a founder's wife), as the record stands.
 inline bool is_incoming(const TDateRec2& p) { return holds_mark(p.remark, words::kFromOtherHouse) || is_founder_wife(p); }
 
+// A repeat record ("々"): the partner who stays, shown again at the head of a remarriage block. A
+// founder's wife who remarries is repeated with her relation "初代の妻", so the pass reaches her
+// repeat records too; they are the same woman and are not linked on their own (share_natal_link).
+inline bool is_repeat(const TDateRec2& p) { return p.name.view() == words::kRepeatName; }
+
+// Repeat record r takes the link of the record it repeats (repeated_record of the one-person rule)
+// as that record holds it now: its natal_house and natal_person. Its name "々" and its remark
+// (the remarriage, or how that marriage ended) stay, as do the natal record and the records after
+// r. Without a record repeated, r is left as it is.
+void share_natal_link(Store& store, int32_t r);
+
 // The candidate for an incoming person of the given sex, birth date and home house: the first
 // person free in index, of that sex and of another house, born after the date six months earlier
 // and before the date six months later, in the order from, from + 1, …, then 1, 2, … (from ≥ 1).
@@ -47,10 +58,11 @@ void link_natal_pair(Store& store, const NatalIndex& index, int32_t q, int32_t c
 
 // Links the incoming person Q (of the given sex and birth date, as the record holds them) to the
 // first fitting candidate from a random start. Candidates are looked up in index, which the call
-// keeps current.
-void make_jikka(Store& store, NatalIndex& index, int32_t Q, Sex sex, TDateTime birth);
+// keeps current. A repeat record draws its start as well, and then shares the link of the record it
+// repeats instead (share_natal_link), taking no candidate. True when Q was linked to a candidate.
+bool make_jikka(Store& store, NatalIndex& index, int32_t Q, Sex sex, TDateTime birth);
 // The same with an index built for this one call.
-void make_jikka(Store& store, int32_t Q, Sex sex, TDateTime birth);
+bool make_jikka(Store& store, int32_t Q, Sex sex, TDateTime birth);
 
 // The linking pass of the create-sample operation: for every person 1 … PersonCount − 1 in order
 // that is_incoming when it is reached, make_jikka. The host, when given, hears of the pass's
@@ -60,7 +72,8 @@ void make_jikka(Store& store, int32_t Q, Sex sex, TDateTime birth);
 // made one by one in order; the result is the same for any number of threads (natal_pass.cpp).
 struct NatalPassCounts {
   int64_t queries = 0;  // calls of make_jikka
-  int64_t linked = 0;
+  int64_t linked = 0;   // linked to a candidate
+  int64_t repeats = 0;  // repeat records reached, which shared the link of the record repeated
   int64_t redone = 0;   // lookups repeated because an earlier link took their answer
   bool sequential_tail = false;  // a person stopped qualifying before reached: the rest went one by one
 };

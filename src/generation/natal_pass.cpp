@@ -1,7 +1,8 @@
 // The linking pass of a run (link_natal_houses) on several threads. Its result is that of
 // make_jikka called for every incoming person in order: the starts are drawn a window at a time,
 // the lookups made ahead on helper threads and the links behind on a thread of their own, and a
-// lookup that an earlier link has made stale is made again.
+// lookup that an earlier link has made stale is made again. A repeat record's share of its
+// original's link is made by the linking thread in its place in that order.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -26,6 +27,7 @@ struct Query {
   Sex sex{};
   bool founder_wife = false;  // the relation is "初代の妻"
   bool named_founder = false;  // the given name is "初代"
+  bool repeat = false;  // a repeat record ("々"): shares a link, looks up nothing
   TDateTime birth = 0;
   NatalIndex::Hit self;  // the person's own entry, when it is a candidate too
   NatalIndex::Hit hit;
@@ -99,7 +101,8 @@ class Lookups {
  private:
   void run(std::size_t b) {
     const std::size_t end = std::min(queries_.size(), (b + 1) * kBlock);
-    for (std::size_t i = b * kBlock; i < end; ++i) queries_[i].hit = look_up(index_, queries_[i]);
+    for (std::size_t i = b * kBlock; i < end; ++i)
+      if (!queries_[i].repeat) queries_[i].hit = look_up(index_, queries_[i]);
     ready_[b].store(1, std::memory_order_release);
     ready_[b].notify_all();
   }
@@ -116,10 +119,12 @@ class Lookups {
 // Queries drawn, looked up and linked at a time: the pass holds this many, not all of them.
 constexpr std::size_t kWindow = std::size_t{1} << 16;
 
+// A link of q to the natal record c, or (share) repeat record q's share of its original's link.
 struct Link {
   int32_t q, c;
   int32_t q_home, c_home;
   Sex sex;
+  bool share;
 };
 
 // Makes the links of a pass in the order decided, behind the thread that decides them: on a thread
@@ -197,7 +202,8 @@ class Linker {
             __builtin_prefetch(&store_.Persons[house->name_holder].name);
       }
       const Link& l = links_[i];
-      link_natal_pair(store_, index_, l.q, l.c, l.sex);
+      if (l.share) share_natal_link(store_, l.q);
+      else link_natal_pair(store_, index_, l.q, l.c, l.sex);
     }
   }
 
@@ -227,14 +233,23 @@ std::size_t decide_links(const Store& store, NatalIndex& index, std::vector<Quer
       const Query& k = queries[i];
       // The person as it stood when the starts were drawn is the person now, unless an earlier link
       // took it as a natal record or may have renamed its "初代の妻": then it is read again, once
-      // the links before it are made.
+      // the links before it are made. Only its own link renames a person, so a repeat record
+      // stays one.
+      const bool reread = index.taken(k.self) || (k.founder_wife && founder_named >= k.q - 22);
+      if (reread) {
+        linker.drain();
+        if (!is_incoming(store.Persons[k.q])) return i;
+      }
+      ++counts.queries;
+      if (k.repeat) {
+        linker.push(Link{k.q, 0, -1, -1, k.sex, true});
+        ++counts.repeats;
+        continue;
+      }
       Sex sex = k.sex;
       NatalIndex::Hit hit = k.hit;
-      if (index.taken(k.self) || (k.founder_wife && founder_named >= k.q - 22)) {
-        linker.drain();
+      if (reread) {
         const TDateRec2& p = store.Persons[k.q];
-        if (!is_incoming(p)) return i;
-        ++counts.queries;
         if (!std::isfinite(p.birth)) continue;
         sex = p.sex;
         if (p.sex != k.sex || !same_date(p.birth, k.birth) || p.home_house != k.home_house) {
@@ -248,7 +263,6 @@ std::size_t decide_links(const Store& store, NatalIndex& index, std::vector<Quer
           hit = look_up(index, k);
         }
       } else {
-        ++counts.queries;
         if (!std::isfinite(k.birth)) continue;
         if (index.taken(hit)) {
           ++counts.redone;
@@ -257,7 +271,7 @@ std::size_t decide_links(const Store& store, NatalIndex& index, std::vector<Quer
       }
       if (hit.person == 0) continue;
       index.consume(hit);
-      linker.push(Link{k.q, hit.person, k.home_house, hit.home_house, sex});
+      linker.push(Link{k.q, hit.person, k.home_house, hit.home_house, sex, false});
       ++counts.linked;
       if (k.named_founder) founder_named = k.q;
     }
@@ -333,6 +347,7 @@ NatalPassCounts link_natal_houses(Store& store, RunHost* host, unsigned threads)
       k.sex = p.sex;
       k.founder_wife = is_founder_wife(p);
       k.named_founder = p.name.view() == words::kFounder;
+      k.repeat = is_repeat(p);
       k.birth = p.birth;
       if (p.away == 1) k.self = index.entry_of(q, p.sex, p.birth);
     }
@@ -350,9 +365,8 @@ NatalPassCounts link_natal_houses(Store& store, RunHost* host, unsigned threads)
       const TDateRec2& p = store.Persons[q];
       if (!is_incoming(p)) continue;
       ++counts.queries;
-      const int32_t before = p.natal_person;
-      make_jikka(store, index, q, p.sex, p.birth);
-      counts.linked += store.Persons[q].natal_person != before;
+      counts.repeats += is_repeat(p);
+      counts.linked += make_jikka(store, index, q, p.sex, p.birth);
     }
     break;
   }

@@ -57,6 +57,33 @@ BlockRange block_range(const Store& s, const TDateRec& house, std::size_t b) {
 
 namespace {
 
+// The record that a repeat record at place k (0: husband, 1: wife) of block b ≥ 1 of the house
+// copies: the record at the same place of the block before, of the same sex and birth. 0 when
+// there is none.
+int32_t repeated_at(const Store& s, const TDateRec& house, std::size_t b, int32_t k) {
+  const int32_t x = block_range(s, house, b).first + k;
+  const BlockRange prev = block_range(s, house, b - 1);
+  const int32_t y = prev.first + k;
+  return y <= prev.last && same_life(s.Persons[x], s.Persons[y]) ? y : 0;
+}
+
+}  // namespace
+
+int32_t repeated_record(const Store& s, int32_t r) {
+  if (r < 1 || r >= s.PersonCount) return 0;
+  const int32_t h = s.Persons[r].home_house;
+  if (h < 1 || h > s.HouseCount) return 0;
+  const TDateRec& house = s.Houses[static_cast<std::size_t>(h)];
+  for (std::size_t b = 1; b < house.block_starts.size(); ++b) {
+    const BlockRange cur = block_range(s, house, b);
+    const int32_t k = r - cur.first;
+    if (k >= 0 && k <= 1 && r <= cur.last) return repeated_at(s, house, b, k);
+  }
+  return 0;
+}
+
+namespace {
+
 using Pairs = std::vector<std::pair<int32_t, int32_t>>;
 
 // Runs f(lo, hi, pairs) over [first, last] in up to `threads` chunks at once (0: as many as
@@ -81,19 +108,14 @@ void block_copies(const Store& s, int32_t lo, int32_t hi, Pairs& pairs) {
     const TDateRec& house = s.Houses[static_cast<std::size_t>(h)];
     for (std::size_t b = 1; b < house.block_starts.size(); ++b) {
       const BlockRange cur = block_range(s, house, b);
-      const BlockRange prev = block_range(s, house, b - 1);
       // A block opens with its husband and then its wife.
       for (int32_t k = 0; k < 2; ++k) {
         const int32_t x = cur.first + k;
         if (x > cur.last) break;
         const TDateRec2& px = s.Persons[x];
-        // A remarriage block repeats the partner who stays, in the same place as before; a
-        // repeat record that was later given a natal link has lost its "々" but keeps the
-        // copied relation.
-        const int32_t y = prev.first + k;
-        if (y <= prev.last) {
-          const TDateRec2& py = s.Persons[y];
-          if (same_life(px, py) && (px.name.view() == repeat || px.relation.view() == py.relation.view())) {
+        // A remarriage block repeats the partner who stays, in the same place as before.
+        if (px.name.view() == repeat) {
+          if (const int32_t y = repeated_at(s, house, b, k); y != 0) {
             pairs.emplace_back(x, y);
             continue;
           }

@@ -41,6 +41,13 @@ std::vector<int32_t> life_records(const Store& s, const std::vector<int32_t>& sa
 // (house moved to the branch, where the founder's first-generation record, "初代", is his own).
 bool own_place(const TDateRec2& r);
 
+// The record that repeat record r ("々") copies: a remarriage block begins with its husband and
+// then its wife, and repeats the partner who stays at the same place of the block before. Found in
+// the blocks of r's home house: at the first block after the house's first where r stands in one of
+// the first two places, the record at that place of the block before, when it has r's sex and birth.
+// 0 when there is none.
+int32_t repeated_record(const Store& s, int32_t r);
+
 // The index range [first, last] of block b (0-based) of house h: the last of an open block is the
 // last record of the house's run of records, which is PersonCount − 1 at most. Empty (first > last)
 // when the lists are inconsistent.
