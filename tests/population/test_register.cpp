@@ -13,6 +13,7 @@
 #include "generation/run.h"
 #include "population/death_register.h"
 #include "population/era.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace duz;
@@ -108,24 +109,13 @@ std::string read_all(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/duz-register-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(dir_); }
-  const fs::path& path() const { return dir_; }
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  fs::path dir_;
-};
+// The names in dir, sorted.
+std::vector<std::string> entries(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 TEST_F(Register, EntersEachDeadPersonOnceInBothOrders) {
   EXPECT_EQ(death_register(*s, RegisterOrder::by_death), (std::vector<int32_t>{1, 2, 12, 4, 14, 9, 11, 5}));
@@ -218,7 +208,7 @@ TEST(Memorials, TheNineServicesOfAYearByDateThenPerson) {
 }
 
 TEST_F(Register, CsvFilesByteForByte) {
-  TempDir dir;
+  const TempDir dir("register");
   const std::vector<int32_t> persons = death_register(*s, RegisterOrder::by_death);
   const WriteResult reg = write_register_csv(*s, persons, dir.path() / "register.csv");
   ASSERT_TRUE(reg.ok) << reg.message;
@@ -228,11 +218,11 @@ TEST_F(Register, CsvFilesByteForByte) {
       write_memorial_csv(*s, memorials_of_year(*s, persons, 2022), sj("東京都中野区"), dir.path() / "memorial.csv");
   ASSERT_TRUE(mem.ok) << mem.message;
   EXPECT_EQ(read_all(dir.path() / "memorial.csv"), read_all(fs::path(DUZ_FIXTURES) / "memorial.csv"));
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"memorial.csv", "register.csv"}));
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"memorial.csv", "register.csv"}));
 }
 
 TEST_F(Register, AFailedWriteLeavesNothingBehind) {
-  TempDir dir;
+  const TempDir dir("register");
   const std::vector<int32_t> persons = death_register(*s, RegisterOrder::by_death);
 
   // The rename fails when the name is taken by a folder: the written temporary must go.
@@ -240,14 +230,14 @@ TEST_F(Register, AFailedWriteLeavesNothingBehind) {
   const WriteResult taken = write_register_csv(*s, persons, dir.path() / "taken.csv");
   EXPECT_FALSE(taken.ok);
   EXPECT_NE(taken.message.find("taken.csv"), std::string::npos) << taken.message;
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"taken.csv"}));
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"taken.csv"}));
   EXPECT_TRUE(fs::is_empty(dir.path() / "taken.csv"));
 
   const WriteResult missing = write_memorial_csv(*s, {}, "", dir.path() / "no" / "memorial.csv");
   EXPECT_FALSE(missing.ok);
   EXPECT_NE(missing.message.find("memorial.csv"), std::string::npos) << missing.message;
 
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"taken.csv"}));
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"taken.csv"}));
 }
 
 // On a generated sample no person is entered twice: two entered records of the same sex, birth and
