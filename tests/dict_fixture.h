@@ -2,8 +2,6 @@
 // CR LF), each replaceable before writing.
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,14 +10,13 @@
 
 #include "platform/sjis.h"
 #include "population/dictionaries.h"
+#include "temp_dir.h"
 
 namespace duz::test {
 
 class TempDict {
  public:
   TempDict() {
-    char tmpl[] = "/tmp/duz-dict-XXXXXX";
-    dir_ = mkdtemp(tmpl);
     lines_[1] = {"佐藤", "鈴木", "高橋"};
     for (int d = 2; d <= 7; ++d) lines_[d] = {"一郎", "二郎", "三郎"};
     lines_[5] = lines_[6] = lines_[7] = {"花子", "春子", "夏子"};
@@ -28,10 +25,6 @@ class TempDict {
     lines_[19] = {"1,明治,1868", "2,大正,1912", "3,昭和,1926"};
     lines_[20] = {"中野", "本", "栄"};
   }
-  ~TempDict() { std::filesystem::remove_all(dir_); }
-  TempDict(const TempDict&) = delete;
-  TempDict& operator=(const TempDict&) = delete;
-
   // UTF-8 lines of file d; written as Shift-JIS with CR LF after every line.
   std::vector<std::string>& lines(int d) { return lines_[d]; }
   // Raw bytes for file d, written instead of its lines.
@@ -39,10 +32,10 @@ class TempDict {
   void omit(int d) { omitted_[d] = true; }
 
   const std::filesystem::path& write() {
-    std::filesystem::create_directories(dir_ / "俗名");
-    std::filesystem::create_directories(dir_ / "戒名");
+    std::filesystem::create_directories(dir() / "俗名");
+    std::filesystem::create_directories(dir() / "戒名");
     for (int d = 1; d <= kDictFiles; ++d) {
-      const auto file = dir_ / (std::string(dict_relative_name(d)) + ".csv");
+      const auto file = dir() / (std::string(dict_relative_name(d)) + ".csv");
       std::filesystem::remove(file);
       if (omitted_[d]) continue;
       std::ofstream out(file, std::ios::binary);
@@ -52,12 +45,12 @@ class TempDict {
       }
       for (const std::string& l : lines_[d]) out << sj(l) << "\r\n";
     }
-    return dir_;
+    return dir();
   }
-  const std::filesystem::path& dir() const { return dir_; }
+  const std::filesystem::path& dir() const { return dir_.path(); }
 
  private:
-  std::filesystem::path dir_;
+  TempDir dir_{"dict"};
   std::map<int, std::vector<std::string>> lines_;
   std::map<int, std::string> raw_;
   std::map<int, bool> omitted_;

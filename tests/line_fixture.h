@@ -19,6 +19,7 @@
 
 namespace duz::test {
 
+// One person record of a hand-made sample, UTF-8 texts; married is 0 for no marriage.
 struct LineRecord {
   int32_t index;
   int32_t house;
@@ -35,6 +36,27 @@ struct LineRecord {
   int32_t natal_person;
   int32_t went_to;
 };
+
+// Writes r as person r.index, in Shift-JIS; the ages at death and at marriage are counted in years
+// from the dates.
+inline void put_record(Store& s, const LineRecord& r) {
+  TDateRec2& p = s.Persons[r.index];
+  p.house = r.house;
+  p.home_house = r.home_house;
+  p.name = sj(r.name);
+  p.sex = r.sex;
+  p.relation = sj(r.relation);
+  p.remark = sj(r.remark);
+  p.birth = r.birth;
+  p.death = r.death;
+  p.death_age = decode_date(r.death).year - decode_date(r.birth).year;
+  p.married = r.married;
+  p.marriage_age = r.married == 0 ? 0 : decode_date(r.married).year - decode_date(r.birth).year;
+  p.kaimyou = sj(r.kaimyou);
+  p.natal_house = r.natal_house;
+  p.natal_person = r.natal_person;
+  p.went_to = r.went_to;
+}
 
 inline std::unique_ptr<Store> make_line_store() {
   auto s = std::make_unique<Store>(64, 8);
@@ -61,24 +83,7 @@ inline std::unique_ptr<Store> make_line_store() {
       {17, 3, 3, "つる", F, "初代の妻", "先祖", d(1804, 4, 4), d(1875, 5, 5), d(1826, 3, 3), "鶴信女", 0, 0, 0},
       {18, 3, 3, "よね", F, "次郎の長女", "(1)山田一郎家の一郎の妻となる", d(1830, 5, 5), d(1899, 12, 1), d(1850, 2, 2), "米寿信女", 0, 0, 1},
   };
-  for (const LineRecord& r : records) {
-    TDateRec2& p = s->Persons[r.index];
-    p.house = r.house;
-    p.home_house = r.home_house;
-    p.name = sj(r.name);
-    p.sex = r.sex;
-    p.relation = sj(r.relation);
-    p.remark = sj(r.remark);
-    p.birth = r.birth;
-    p.death = r.death;
-    p.death_age = decode_date(r.death).year - decode_date(r.birth).year;
-    p.married = r.married;
-    p.marriage_age = r.married == 0 ? 0 : decode_date(r.married).year - decode_date(r.birth).year;
-    p.kaimyou = sj(r.kaimyou);
-    p.natal_house = r.natal_house;
-    p.natal_person = r.natal_person;
-    p.went_to = r.went_to;
-  }
+  for (const LineRecord& r : records) put_record(*s, r);
   s->PersonCount = 19;
   const struct {
     const char* surname;

@@ -2,8 +2,6 @@
 // duration, and an endpoint served on a thread of its own.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <poll.h>
 #include <stdlib.h>
 
@@ -15,27 +13,19 @@
 #include <thread>
 
 #include "platform/copydata.h"
+#include "temp_dir.h"
 
 namespace duz::test {
 
 class RuntimeDir {
  public:
-  RuntimeDir() {
-    char tmpl[] = "/tmp/duz-wmcd-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    setenv("WMCD_RUNTIME_DIR", (dir_ / "rt").c_str(), 1);
-  }
-  ~RuntimeDir() {
-    unsetenv("WMCD_RUNTIME_DIR");
-    std::filesystem::remove_all(dir_);
-  }
-  RuntimeDir(const RuntimeDir&) = delete;
-  RuntimeDir& operator=(const RuntimeDir&) = delete;
-  std::filesystem::path path() const { return dir_ / "rt"; }
-  const std::filesystem::path& base() const { return dir_; }
+  RuntimeDir() { setenv("WMCD_RUNTIME_DIR", path().c_str(), 1); }
+  ~RuntimeDir() { unsetenv("WMCD_RUNTIME_DIR"); }
+  std::filesystem::path path() const { return base() / "rt"; }
+  const std::filesystem::path& base() const { return dir_.path(); }
 
  private:
-  std::filesystem::path dir_;
+  TempDir dir_{"wmcd"};
 };
 
 // Claims a title and serves it on its own thread until destroyed. The handler runs on that thread

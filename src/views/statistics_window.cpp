@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "population/store.h"
+#include "views/controls.h"
 #include "views/fonts.h"
 
 namespace duz::views {
@@ -93,9 +94,7 @@ StatisticsWindow::StatisticsWindow(QWidget* parent) : QWidget(parent, Qt::Window
   auto* top = new QHBoxLayout;
   SummaryLabel = new QLabel(this);
   SummaryLabel->setObjectName(QStringLiteral("SummaryLabel"));
-  SaveButton = new QPushButton(QStringLiteral("グラフをPNG保存"), this);
-  SaveButton->setObjectName(QStringLiteral("SaveButton"));
-  SaveButton->setCursor(Qt::PointingHandCursor);
+  SaveButton = make_button(this, "SaveButton", "グラフをPNG保存");
   top->addWidget(SummaryLabel, 1);
   top->addWidget(SaveButton);
   connect(SaveButton, &QPushButton::clicked, this, &StatisticsWindow::saveClicked);

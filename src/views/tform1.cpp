@@ -23,6 +23,7 @@
 #include "population/startup.h"
 #include "population/store.h"
 #include "views/chart_endpoint.h"
+#include "views/controls.h"
 #include "views/fonts.h"
 #include "views/stringgrid.h"
 #include "views/survivinglist.h"
@@ -42,24 +43,11 @@ constexpr int kHouseListWidths[15] = {48, 100, 0, 100, 200, 80, 35, 0, 120, 48, 
 // The member grid's person columns.
 constexpr int kMemberColWidth = 170;
 
-QPushButton* makeButton(const char* name, const char* text, QWidget* parent, int w, int h) {
-  auto* b = new QPushButton(QString::fromUtf8(text), parent);
-  b->setObjectName(QString::fromUtf8(name));
-  b->setFixedSize(w, h);
-  return b;
-}
-
 QLineEdit* makeEdit(const char* name, const QString& text, QWidget* parent, int w) {
   auto* e = new QLineEdit(text, parent);
   e->setObjectName(QString::fromUtf8(name));
   e->setFixedSize(w, 21);
   return e;
-}
-
-QLabel* makeLabel(const char* name, const char* text, QWidget* parent) {
-  auto* l = new QLabel(QString::fromUtf8(text), parent);
-  if (name) l->setObjectName(QString::fromUtf8(name));
-  return l;
 }
 
 QString initialText(duz::Box b) { return QString::fromUtf8(duz::spec_of(b).initial); }
@@ -112,7 +100,7 @@ void TForm1::buildControls() {
   buildListPanel(central);
   column->addWidget(ListPanel);
 
-  Label5 = makeLabel("Label5", "○○家　家系", central);
+  Label5 = make_label(central, "Label5", "○○家　家系");
   Label5->setContentsMargins(6, 0, 6, 0);
   Label5->setFixedHeight(20);
   column->addWidget(Label5);
@@ -157,7 +145,6 @@ void TForm1::buildControls() {
     bar->hide();
   }
 
-  for (QPushButton* b : findChildren<QPushButton*>()) b->setCursor(Qt::PointingHandCursor);
   connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
   connect(Button6, &QPushButton::clicked, this, &TForm1::Button2Click);
   connect(bunnke_zu, &QPushButton::clicked, this, &TForm1::bunnke_zuClick);
@@ -172,20 +159,20 @@ void TForm1::buildTopPanel(QWidget* central) {
   auto* top = new QHBoxLayout(TopPanel);
   top->setContentsMargins(6, 5, 6, 5);
   top->setSpacing(6);
-  Button6 = makeButton("Button6", "ｻﾝﾌﾟﾙ作成", TopPanel, 113, 31);
+  Button6 = make_button(TopPanel, "Button6", "ｻﾝﾌﾟﾙ作成", {113, 31});
   Button6->setFont(gothic_font(16, true));
-  sousinn_cad = makeButton("sousinn_cad", "分家CAD", TopPanel, 75, 25);
-  syousai = makeButton("syousai", "詳細", TopPanel, 57, 25);
-  Button1 = makeButton("Button1", "分家抽出", TopPanel, 75, 25);
-  Button5 = makeButton("Button5", "全表示", TopPanel, 63, 25);
-  Button3 = makeButton("Button3", "取込む", TopPanel, 63, 25);
-  bunnke_zu = makeButton("bunnke_zu", "分家図", TopPanel, 63, 25);
-  kakochou = makeButton("kakochou", "過去帳", TopPanel, 63, 25);
+  sousinn_cad = make_button(TopPanel, "sousinn_cad", "分家CAD", {75, 25});
+  syousai = make_button(TopPanel, "syousai", "詳細", {57, 25});
+  Button1 = make_button(TopPanel, "Button1", "分家抽出", {75, 25});
+  Button5 = make_button(TopPanel, "Button5", "全表示", {63, 25});
+  Button3 = make_button(TopPanel, "Button3", "取込む", {63, 25});
+  bunnke_zu = make_button(TopPanel, "bunnke_zu", "分家図", {63, 25});
+  kakochou = make_button(TopPanel, "kakochou", "過去帳", {63, 25});
   for (QPushButton* b : {sousinn_cad, syousai, Button1, Button5, Button3, bunnke_zu, kakochou}) b->setEnabled(false);
   Button3->setVisible(false);
   Edit5 = makeEdit("Edit5", QStringLiteral("Edit5"), TopPanel, 64);
   Edit7 = makeEdit("Edit7", QStringLiteral("Edit7"), TopPanel, 64);
-  Label8 = makeLabel("Label8", "存続家", TopPanel);
+  Label8 = make_label(TopPanel, "Label8", "存続家");
 
   ComboBox1 = new QComboBox(TopPanel);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
@@ -228,10 +215,10 @@ void TForm1::buildListPanel(QWidget* central) {
   list->setSpacing(2);
   auto* counts = new QHBoxLayout;
   counts->setSpacing(6);
-  Label6 = makeLabel("Label6", "作成檀家数", ListPanel);
-  Label7 = makeLabel("Label7", "0,000,000", ListPanel);
-  Label10 = makeLabel("Label10", "サンプル家族内総人数(含分家、嫁等) =", ListPanel);
-  Label11 = makeLabel("Label11", "0,000,000,000", ListPanel);
+  Label6 = make_label(ListPanel, "Label6", "作成檀家数");
+  Label7 = make_label(ListPanel, "Label7", "0,000,000");
+  Label10 = make_label(ListPanel, "Label10", "サンプル家族内総人数(含分家、嫁等) =");
+  Label11 = make_label(ListPanel, "Label11", "0,000,000,000");
   counts->addWidget(Label6);
   counts->addWidget(Label7);
   counts->addSpacing(30);
@@ -255,11 +242,11 @@ void TForm1::buildBottomPanel(QWidget* central) {
   bottom->setSpacing(4);
   Edit1 = makeEdit("Edit1", initialText(duz::Box::FounderHouseCount), BottomPanel, 40);
   Edit2 = makeEdit("Edit2", initialText(duz::Box::StartYear), BottomPanel, 48);
-  Button4 = makeButton("Button4", "詳細設定", BottomPanel, 75, 25);
+  Button4 = make_button(BottomPanel, "Button4", "詳細設定", {75, 25});
   jyuusyo1 = makeEdit("jyuusyo1", QStringLiteral("東京都中野区"), BottomPanel, 160);
   Edit3 = makeEdit("Edit3", QStringLiteral("vuv"), BottomPanel, 120);
   auto caption = [&](const char* name, const char* text, QLineEdit* buddy) {
-    QLabel* l = makeLabel(name, text, BottomPanel);
+    QLabel* l = make_label(BottomPanel, name, text);
     if (buddy) l->setBuddy(buddy);
     bottom->addWidget(l);
   };

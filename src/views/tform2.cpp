@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "views/controls.h"
 #include "views/fonts.h"
 #include "views/memorial_window.h"
 #include "views/vertical_text.h"
@@ -37,28 +38,19 @@ TForm2::TForm2(const duz::Store& store, std::uint8_t& order, QWidget* parent)
 
   Panel1 = new QWidget(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
-  auto button = [&](const char* name, const char* text, int x, int w) {
-    auto* b = new QPushButton(QString::fromUtf8(text), Panel1);
-    b->setObjectName(QString::fromUtf8(name));
-    b->setGeometry(x, 8, w, 25);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-  };
-  Button1 = button("Button1", "死亡順", 16, 75);
-  Button2 = button("Button2", "檀家分け", 99, 75);
+  Button1 = make_button(Panel1, "Button1", "死亡順", {16, 8, 75, 25});
+  Button2 = make_button(Panel1, "Button2", "檀家分け", {99, 8, 75, 25});
   ProgressBar1 = new QProgressBar(Panel1);
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
   ProgressBar1->setGeometry(190, 12, 200, 17);
   ProgressBar1->hide();
-  Button3 = button("Button3", "過去帳CSV保存", 406, 100);
-  Button4 = button("Button4", "年忌法要", 514, 75);
+  Button3 = make_button(Panel1, "Button3", "過去帳CSV保存", {406, 8, 100, 25});
+  Button4 = make_button(Panel1, "Button4", "年忌法要", {514, 8, 75, 25});
   Button1->setEnabled(false);
   Button2->setEnabled(false);
-  Label17 = new QLabel(QStringLiteral("過去帳記載人数 ="), Panel1);
-  Label17->setObjectName(QStringLiteral("Label17"));
+  Label17 = make_label(Panel1, "Label17", "過去帳記載人数 =");
   Label17->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  Label27 = new QLabel(QStringLiteral("0"), Panel1);
-  Label27->setObjectName(QStringLiteral("Label27"));
+  Label27 = make_label(Panel1, "Label27", "0");
   Label27->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   StringGrid1 = new StringGrid(this);

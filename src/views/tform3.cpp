@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "population/settings.h"
+#include "views/controls.h"
 #include "views/fonts.h"
 
 namespace duz::views {
@@ -77,21 +78,16 @@ TForm3::TForm3(std::int32_t surnameAvailable, QWidget* parent) : QDialog(parent)
       edit->setText(QString::fromStdString(initial[static_cast<std::size_t>(row.box)]));
       boxes_.insert(edit->objectName(), edit);
 
-      auto* label = new QLabel(QString::fromUtf8(def.caption), Panel1);
-      label->setGeometry(labelX, row.y, labelW, kBoxH);
-      label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      QLabel* label =
+          make_label(Panel1, nullptr, def.caption, {labelX, row.y, labelW, kBoxH}, Qt::AlignRight | Qt::AlignVCenter);
       label->setBuddy(edit);
 
       if (row.unit) {
-        auto* unit = new QLabel(QString::fromUtf8(row.unit), Panel1);
-        unit->setGeometry(boxX + kBoxW + 3, row.y, 16, kBoxH);
-        unit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        make_label(Panel1, nullptr, row.unit, {boxX + kBoxW + 3, row.y, 16, kBoxH}, Qt::AlignLeft | Qt::AlignVCenter);
       }
       if (row.subCaption) {
-        auto* sub = new QLabel(QString::fromUtf8(row.subCaption), Panel1);
-        sub->setFont(small);
-        sub->setGeometry(labelX, row.y - 9, labelW, 11);
-        sub->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        make_label(Panel1, nullptr, row.subCaption, {labelX, row.y - 9, labelW, 11}, Qt::AlignRight | Qt::AlignVCenter)
+            ->setFont(small);
       }
     }
   };

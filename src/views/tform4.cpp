@@ -12,6 +12,7 @@
 #include "generation/texts.h"
 #include "platform/sjis.h"
 #include "population/store.h"
+#include "views/controls.h"
 #include "views/fonts.h"
 
 namespace duz::views {
@@ -121,32 +122,18 @@ TForm4::TForm4(const duz::Store& store, duz::Clock& clock, QWidget* parent)
   TopPanel = new QWidget(this);
   TopPanel->setObjectName(QStringLiteral("TopPanel"));
   TopPanel->setFixedHeight(48);
-  auto button = [this](const char* name, const char* text, int x) {
-    auto* b = new QPushButton(QString::fromUtf8(text), TopPanel);
-    b->setObjectName(QString::fromUtf8(name));
-    b->setGeometry(x, 12, 75, 25);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-  };
-  Button1 = button("Button1", "未来予想", 8);
-  Button2 = button("Button2", "男のみ", 96);
-  Button3 = button("Button3", "女のみ", 176);
-  Button4 = button("Button4", "両方", 256);
-  Button5 = button("Button5", "家族のみ", 344);
-  auto label = [this](const char* name, const char* text, int x, int y) {
-    auto* l = new QLabel(QString::fromUtf8(text), TopPanel);
-    l->setObjectName(QString::fromUtf8(name));
-    l->setGeometry(x, y, 48, 18);
-    l->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    return l;
-  };
-  Label1 = label("Label1", "知力", 448, 5);
-  Label2 = label("Label2", "財力", 504, 5);
-  Label3 = label("Label3", "腕力", 560, 5);
-  Label101 = label("Label101", "0000", 448, 24);
-  Label102 = label("Label102", "0000", 504, 24);
-  Label103 = label("Label103", "0000", 560, 24);
-  All = button("All", "All", 632);
+  Button1 = make_button(TopPanel, "Button1", "未来予想", {8, 12, 75, 25});
+  Button2 = make_button(TopPanel, "Button2", "男のみ", {96, 12, 75, 25});
+  Button3 = make_button(TopPanel, "Button3", "女のみ", {176, 12, 75, 25});
+  Button4 = make_button(TopPanel, "Button4", "両方", {256, 12, 75, 25});
+  Button5 = make_button(TopPanel, "Button5", "家族のみ", {344, 12, 75, 25});
+  Label1 = make_label(TopPanel, "Label1", "知力", {448, 5, 48, 18}, Qt::AlignCenter);
+  Label2 = make_label(TopPanel, "Label2", "財力", {504, 5, 48, 18}, Qt::AlignCenter);
+  Label3 = make_label(TopPanel, "Label3", "腕力", {560, 5, 48, 18}, Qt::AlignCenter);
+  Label101 = make_label(TopPanel, "Label101", "0000", {448, 24, 48, 18}, Qt::AlignCenter);
+  Label102 = make_label(TopPanel, "Label102", "0000", {504, 24, 48, 18}, Qt::AlignCenter);
+  Label103 = make_label(TopPanel, "Label103", "0000", {560, 24, 48, 18}, Qt::AlignCenter);
+  All = make_button(TopPanel, "All", "All", {632, 12, 75, 25});
 
   StringGrid1 = new StringGrid(this);
   StringGrid1->setObjectName(QStringLiteral("StringGrid1"));

@@ -4,6 +4,7 @@
 #include <QShowEvent>
 
 #include "platform/tdatetime.h"
+#include "views/controls.h"
 #include "views/fonts.h"
 
 namespace duz::views {
@@ -20,27 +21,13 @@ TForm5::TForm5(duz::RunRequests& requests, QWidget* parent)
   Panel1->setLineWidth(2);
   Panel1->setGeometry(0, 0, 230, 118);
 
-  auto button = [&](const char* name, const char* text, int x) {
-    auto* b = new QPushButton(QString::fromUtf8(text), Panel1);
-    b->setObjectName(QString::fromUtf8(name));
-    b->setGeometry(x, 12, 73, 33);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-  };
-  Button1 = button("Button1", "処理中止", 28);
-  Button2 = button("Button2", "処理中断", 129);
+  Button1 = make_button(Panel1, "Button1", "処理中止", {28, 12, 73, 33});
+  Button2 = make_button(Panel1, "Button2", "処理中断", {129, 12, 73, 33});
 
-  auto label = [&](const char* name, const char* text, int x, int y, int w, Qt::Alignment align) {
-    auto* l = new QLabel(QString::fromUtf8(text), Panel1);
-    l->setObjectName(QString::fromUtf8(name));
-    l->setGeometry(x, y, w, 16);
-    l->setAlignment(align | Qt::AlignVCenter);
-    return l;
-  };
-  Label1 = label("Label1", "作成済み檀家数", 20, 60, 100, Qt::AlignLeft);
-  Label7 = label("Label7", "00000000", 120, 60, 90, Qt::AlignRight);
-  Label2 = label("Label2", "作成済み故人数", 20, 84, 100, Qt::AlignLeft);
-  Label11 = label("Label11", "000000000", 120, 84, 90, Qt::AlignRight);
+  Label1 = make_label(Panel1, "Label1", "作成済み檀家数", {20, 60, 100, 16}, Qt::AlignLeft | Qt::AlignVCenter);
+  Label7 = make_label(Panel1, "Label7", "00000000", {120, 60, 90, 16}, Qt::AlignRight | Qt::AlignVCenter);
+  Label2 = make_label(Panel1, "Label2", "作成済み故人数", {20, 84, 100, 16}, Qt::AlignLeft | Qt::AlignVCenter);
+  Label11 = make_label(Panel1, "Label11", "000000000", {120, 84, 90, 16}, Qt::AlignRight | Qt::AlignVCenter);
 
   connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TForm5::Button2Click);

@@ -9,6 +9,7 @@
 #include "generation/branches.h"
 #include "platform/sjis.h"
 #include "population/store.h"
+#include "views/controls.h"
 #include "views/fonts.h"
 #include "views/vertical_text.h"
 
@@ -43,15 +44,8 @@ Tform_bunnke::Tform_bunnke(const duz::Store& store, duz::Clock& clock, QWidget* 
   setFont(dialog_font(11));
   resize(1136, 692);
 
-  auto button = [&](const char* name, const char* text, int x) {
-    auto* b = new QPushButton(QString::fromUtf8(text), this);
-    b->setObjectName(QString::fromUtf8(name));
-    b->setGeometry(x, 16, 89, 25);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-  };
-  Button1 = button("Button1", "スクロール", 120);
-  Button2 = button("Button2", "拡大/縮小", 280);
+  Button1 = make_button(this, "Button1", "スクロール", {120, 16, 89, 25});
+  Button2 = make_button(this, "Button2", "拡大/縮小", {280, 16, 89, 25});
 
   StringGrid1 = new StringGrid(this);
   StringGrid1->setObjectName(QStringLiteral("StringGrid1"));

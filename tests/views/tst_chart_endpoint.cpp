@@ -8,12 +8,11 @@
 #include <QTest>
 
 #include <poll.h>
-#include <stdlib.h>
 
 #include <atomic>
-#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "platform/tdatetime.h"
 #include "population/store.h"
 #include "views/chart_endpoint.h"
+#include "wmcd_fixture.h"
 
 using namespace duz;
 using namespace duz::views;
@@ -123,15 +123,8 @@ class Peer {
 class TestChartEndpoint : public QObject {
   Q_OBJECT
  private Q_SLOTS:
-  void init() {
-    char tmpl[] = "/tmp/duz-tst-wmcd-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    setenv("WMCD_RUNTIME_DIR", (dir_ / "rt").c_str(), 1);
-  }
-  void cleanup() {
-    unsetenv("WMCD_RUNTIME_DIR");
-    std::filesystem::remove_all(dir_);
-  }
+  void init() { runtime_.emplace(); }
+  void cleanup() { runtime_.reset(); }
 
   void requestIsAnsweredWhileThePeerWaits() {
     auto s = store_with_branches();
@@ -201,7 +194,7 @@ class TestChartEndpoint : public QObject {
   }
 
  private:
-  std::filesystem::path dir_;
+  std::optional<duz::test::RuntimeDir> runtime_;
 };
 
 QTEST_MAIN(TestChartEndpoint)

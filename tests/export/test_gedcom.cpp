@@ -16,6 +16,7 @@
 #include "line_fixture.h"
 #include "export/gedcom_export.h"
 #include "population/same_person.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace duz;
@@ -201,8 +202,8 @@ TEST(Gedcom, GeneratedLinePointersAreValid) {
 
 TEST(Gedcom, WriteFailuresLeaveNoFile) {
   const auto s = make_line_store();
-  char tmpl[] = "/tmp/duz-ged-XXXXXX";
-  const fs::path dir = mkdtemp(tmpl);
+  const TempDir tmp("ged");
+  const fs::path& dir = tmp.path();
   const WriteResult none = write_line_gedcom(*s, 9, dir / "x.ged");
   EXPECT_FALSE(none.ok);
   EXPECT_NE(none.message.find("9"), std::string::npos) << none.message;
@@ -215,7 +216,6 @@ TEST(Gedcom, WriteFailuresLeaveNoFile) {
   ASSERT_TRUE(ok.ok) << ok.message;
   EXPECT_EQ(read_all(dir / "x.ged"), line_gedcom(*s, 1));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "population/death_register.h"
 #include "population/same_person.h"
 #include "export/sqlite_export.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace duz;
@@ -58,17 +59,13 @@ class Db {
 
 class SqliteExport : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/duz-sqlite-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string listing() {
     std::string names;
     for (const auto& e : fs::directory_iterator(dir_)) names += e.path().filename().string() + " ";
     return names;
   }
-  fs::path dir_;
+  test::TempDir tmp_{"sqlite"};
+  const fs::path& dir_ = tmp_.path();
 };
 
 // The value a column must hold for field f of a record: links of 0 (or outside the records in use)

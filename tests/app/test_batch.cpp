@@ -25,6 +25,7 @@
 #include "export/csv.h"
 #include "gen_fixture.h"
 #include "generation/run.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -48,12 +49,6 @@ std::string quoted(const std::string& s) {
 
 class BatchTool : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/duz-batch-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs the tool with args; `stdout_to` replaces the redirection of standard output to a file.
   Result run(const std::vector<std::string>& args, const std::string& stdout_to = "") {
     std::string cmd = quoted(std::string(DUZ_BIN_DIR) + "/duzavuru-batch");
@@ -68,7 +63,8 @@ class BatchTool : public ::testing::Test {
     return r;
   }
 
-  fs::path dir_;
+  duz::test::TempDir tmp_{"batch"};
+  const fs::path& dir_ = tmp_.path();
 };
 
 // Splits an RFC 4180 file into records of fields.

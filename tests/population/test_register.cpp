@@ -11,8 +11,10 @@
 #include "export/register_csv.h"
 #include "gen_fixture.h"
 #include "generation/run.h"
+#include "line_fixture.h"
 #include "population/death_register.h"
 #include "population/era.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace duz;
@@ -22,22 +24,9 @@ namespace {
 
 TDateTime ymd(int32_t y, int32_t m, int32_t d) { return encode_date(y, m, d); }
 
-struct Person {
-  int32_t house;
-  int32_t home_house;
-  const char* name;
-  Sex sex;
-  const char* relation;
-  const char* remark;
-  TDateTime death;
-  int32_t death_age = 0;
-  const char* kaimyou = "";
-  int32_t went_to = 0;
-};
-
 // A hand-made sample of three houses: house 3 is a branch of house 1. The blocks list the copies
 // that show one person twice (the heir 3/4, the repeat record 7 of 5, the founder 8/9); the bride 11
-// is linked to her natal record 10.
+// is linked to her natal record 10. Everyone is born on New Year's Day, a copy with its original.
 class Register : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,25 +35,33 @@ class Register : public ::testing::Test {
     house(2, "鈴木", 5, "北町3番地", "012-000-1111");
     house(3, "山田", 9, "南町5番地", "012-222-3333");
     const TDateTime today = s->Today;
-    add({1, 1, "太郎", Sex::male, "初代", "先祖", ymd(1950, 3, 10), 70, "浄覚信士"});             // 1
-    add({1, 1, "花子", Sex::female, "初代の妻", "先祖", ymd(1960, 2, 29), 75, "妙花信女"});       // 2
-    add({1, 1, "一郎", Sex::male, "太郎の長男", "跡取り", ymd(1990, 5, 1), 66, "釈一"});          // 3 heir, left out
-    add({1, 1, "一郎", Sex::male, "二代目", "太郎の長男", ymd(1990, 5, 1), 66, "釈一"});          // 4 his head record
-    add({2, 2, "次郎", Sex::male, "初代", "先祖", today, 80, "釈次"});                           // 5 dies on Today
-    add({2, 2, "梅", Sex::female, "初代の妻", "先祖", today + 1, 78, "釈梅(生前)"});             // 6 a day later
-    add({2, 2, "々", Sex::male, "初代", "2番目の妻「松」を娶る", today, 80, "釈次"});            // 7 repeat record
-    add({3, 1, "三郎", Sex::male, "太郎の三男", "分家", ymd(2000, 1, 7), 60, "釈三"});           // 8 moved founder
-    add({3, 1, "三郎", Sex::male, "初代", "太郎の三男", ymd(2000, 1, 7), 60, "釈三"});           // 9 branch's first
-    add({1, 1, "松", Sex::female, "一郎の長女", "(2)鈴木次郎家の次郎の2番目の妻となる", ymd(2010, 8, 15), 55,
-         "妙松", 2});                                                                            // 10 natal record
-    add({2, 2, "松", Sex::female, "次郎の2番目の妻", "(1)山田一郎家の一郎の長女で嫁に来た", ymd(2010, 8, 15), 55,
-         "妙松"});                                                                               // 11 the bride
-    add({1, 1, "竹", Sex::female, "一郎の次女", "早世,\"幼\"", ymd(1989, 1, 7), 5, "童女"});     // 12
-    add({1, 1, "桃", Sex::female, "一郎の三女", "家族", ymd(2060, 1, 1), 70, "生前"});           // 13 alive
-    add({2, 2, "菊", Sex::female, "次郎の長女", "奉公に出る", ymd(1990, 5, 1), 30, "妙菊"});     // 14
-    add({2, 2, "桜", Sex::female, "次郎の妻", "離別", ymd(1995, 3, 3), 40, ""});                 // 15 divorced
-    s->Persons[11].natal_house = 1;
-    s->Persons[11].natal_person = 10;
+    const Sex M = Sex::male, F = Sex::female;
+    const LineRecord records[] = {
+        {1, 1, 1, "太郎", M, "初代", "先祖", ymd(1880, 1, 1), ymd(1950, 3, 10), 0, "浄覚信士", 0, 0, 0},
+        {2, 1, 1, "花子", F, "初代の妻", "先祖", ymd(1885, 1, 1), ymd(1960, 2, 29), 0, "妙花信女", 0, 0, 0},
+        // 3, the heir, is entered by his head record 4.
+        {3, 1, 1, "一郎", M, "太郎の長男", "跡取り", ymd(1924, 1, 1), ymd(1990, 5, 1), 0, "釈一", 0, 0, 0},
+        {4, 1, 1, "一郎", M, "二代目", "太郎の長男", ymd(1924, 1, 1), ymd(1990, 5, 1), 0, "釈一", 0, 0, 0},
+        // 5 dies on Today, his wife 6 a day later; 7 repeats 5.
+        {5, 2, 2, "次郎", M, "初代", "先祖", ymd(1946, 1, 1), today, 0, "釈次", 0, 0, 0},
+        {6, 2, 2, "梅", F, "初代の妻", "先祖", ymd(1948, 1, 1), today + 1, 0, "釈梅(生前)", 0, 0, 0},
+        {7, 2, 2, "々", M, "初代", "2番目の妻「松」を娶る", ymd(1946, 1, 1), today, 0, "釈次", 0, 0, 0},
+        // 8, the founder moved to house 3, heads it as 9.
+        {8, 3, 1, "三郎", M, "太郎の三男", "分家", ymd(1940, 1, 1), ymd(2000, 1, 7), 0, "釈三", 0, 0, 0},
+        {9, 3, 1, "三郎", M, "初代", "太郎の三男", ymd(1940, 1, 1), ymd(2000, 1, 7), 0, "釈三", 0, 0, 0},
+        // 10, the natal record of the bride 11.
+        {10, 1, 1, "松", F, "一郎の長女", "(2)鈴木次郎家の次郎の2番目の妻となる", ymd(1955, 1, 1), ymd(2010, 8, 15), 0,
+         "妙松", 0, 0, 2},
+        {11, 2, 2, "松", F, "次郎の2番目の妻", "(1)山田一郎家の一郎の長女で嫁に来た", ymd(1955, 1, 1),
+         ymd(2010, 8, 15), 0, "妙松", 1, 10, 0},
+        {12, 1, 1, "竹", F, "一郎の次女", "早世,\"幼\"", ymd(1984, 1, 1), ymd(1989, 1, 7), 0, "童女", 0, 0, 0},
+        // 13 is alive; 15, divorced, is not dead.
+        {13, 1, 1, "桃", F, "一郎の三女", "家族", ymd(1990, 1, 1), ymd(2060, 1, 1), 0, "生前", 0, 0, 0},
+        {14, 2, 2, "菊", F, "次郎の長女", "奉公に出る", ymd(1960, 1, 1), ymd(1990, 5, 1), 0, "妙菊", 0, 0, 0},
+        {15, 2, 2, "桜", F, "次郎の妻", "離別", ymd(1955, 1, 1), ymd(1995, 3, 3), 0, "", 0, 0, 0},
+    };
+    for (const LineRecord& r : records) put_record(*s, r);
+    s->PersonCount = 16;
     blocks(1, {1, 4}, {3, 4});
     blocks(2, {5, 7}, {6, 7});
     blocks(3, {9}, {9});
@@ -84,22 +81,6 @@ class Register : public ::testing::Test {
     s->HouseCount = std::max(s->HouseCount, h);
   }
 
-  void add(const Person& p) {
-    TDateRec2& r = s->Persons[s->PersonCount++];
-    r.house = p.house;
-    r.home_house = p.home_house;
-    r.name = sj(p.name);
-    r.sex = p.sex;
-    r.relation = sj(p.relation);
-    r.remark = sj(p.remark);
-    r.death = p.death;
-    r.death_age = p.death_age;
-    // Born on New Year's Day of the year the age at death gives: a copy has its original's birth.
-    r.birth = ymd(decode_date(p.death).year - p.death_age, 1, 1);
-    r.kaimyou = sj(p.kaimyou);
-    r.went_to = p.went_to;
-  }
-
   std::unique_ptr<Store> s;
 };
 
@@ -108,24 +89,13 @@ std::string read_all(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/duz-register-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(dir_); }
-  const fs::path& path() const { return dir_; }
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  fs::path dir_;
-};
+// The names in dir, sorted.
+std::vector<std::string> entries(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 TEST_F(Register, EntersEachDeadPersonOnceInBothOrders) {
   EXPECT_EQ(death_register(*s, RegisterOrder::by_death), (std::vector<int32_t>{1, 2, 12, 4, 14, 9, 11, 5}));
@@ -134,6 +104,18 @@ TEST_F(Register, EntersEachDeadPersonOnceInBothOrders) {
   std::vector<int32_t> persons = death_register(*s, RegisterOrder::by_house);
   sort_register(*s, persons, RegisterOrder::by_death);
   EXPECT_EQ(persons, death_register(*s, RegisterOrder::by_death));
+}
+
+// The hand-made line holds the copies the sample above has not: the branch founder 二郎, divorced
+// in his new house (11), is entered by his record 7; さく, repeated by her remarriage (14), by her
+// record 12; the heir 一郎 by his head record 8 and its death, not by his first record 3; the bride
+// よね by her own record 9, not by the natal 18. Record 7 stands in house 2.
+TEST(RegisterOfTheLine, EntersEachDeadPersonOnceByTheRecordOfTheirOwnPlace) {
+  const auto s = make_line_store();
+  EXPECT_EQ(death_register(*s, RegisterOrder::by_death),
+            (std::vector<int32_t>{2, 1, 6, 10, 16, 17, 8, 4, 9, 7, 13, 12, 15}));
+  EXPECT_EQ(death_register(*s, RegisterOrder::by_house),
+            (std::vector<int32_t>{2, 1, 6, 10, 8, 4, 9, 7, 13, 12, 15, 16, 17}));
 }
 
 TEST_F(Register, HouseLabelNamesTheCurrentHead) {
@@ -218,7 +200,7 @@ TEST(Memorials, TheNineServicesOfAYearByDateThenPerson) {
 }
 
 TEST_F(Register, CsvFilesByteForByte) {
-  TempDir dir;
+  const TempDir dir("register");
   const std::vector<int32_t> persons = death_register(*s, RegisterOrder::by_death);
   const WriteResult reg = write_register_csv(*s, persons, dir.path() / "register.csv");
   ASSERT_TRUE(reg.ok) << reg.message;
@@ -228,11 +210,11 @@ TEST_F(Register, CsvFilesByteForByte) {
       write_memorial_csv(*s, memorials_of_year(*s, persons, 2022), sj("東京都中野区"), dir.path() / "memorial.csv");
   ASSERT_TRUE(mem.ok) << mem.message;
   EXPECT_EQ(read_all(dir.path() / "memorial.csv"), read_all(fs::path(DUZ_FIXTURES) / "memorial.csv"));
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"memorial.csv", "register.csv"}));
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"memorial.csv", "register.csv"}));
 }
 
 TEST_F(Register, AFailedWriteLeavesNothingBehind) {
-  TempDir dir;
+  const TempDir dir("register");
   const std::vector<int32_t> persons = death_register(*s, RegisterOrder::by_death);
 
   // The rename fails when the name is taken by a folder: the written temporary must go.
@@ -240,14 +222,14 @@ TEST_F(Register, AFailedWriteLeavesNothingBehind) {
   const WriteResult taken = write_register_csv(*s, persons, dir.path() / "taken.csv");
   EXPECT_FALSE(taken.ok);
   EXPECT_NE(taken.message.find("taken.csv"), std::string::npos) << taken.message;
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"taken.csv"}));
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"taken.csv"}));
   EXPECT_TRUE(fs::is_empty(dir.path() / "taken.csv"));
 
   const WriteResult missing = write_memorial_csv(*s, {}, "", dir.path() / "no" / "memorial.csv");
   EXPECT_FALSE(missing.ok);
   EXPECT_NE(missing.message.find("memorial.csv"), std::string::npos) << missing.message;
 
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"taken.csv"}));
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"taken.csv"}));
 }
 
 // On a generated sample no person is entered twice: two entered records of the same sex, birth and

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/file_io.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace duz;
@@ -50,13 +51,8 @@ pid_t ended_pid() {
 
 class FileIo : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/duz-fileio-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
+  test::TempDir tmp_{"fileio"};
+  const fs::path& dir_ = tmp_.path();
 };
 
 // A symbolic link is followed to the file it names, which is replaced (or made) beside itself;

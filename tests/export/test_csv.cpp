@@ -22,6 +22,7 @@
 #include "export/csv.h"
 #include "population/fields.h"
 #include "population/store.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace duz;
@@ -47,8 +48,6 @@ std::string listing(const fs::path& dir) {
 class CsvWriter : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/duz-csv-XXXXXX";
-    dir_ = mkdtemp(tmpl);
     s_ = std::make_unique<Store>(8, 4);
     TDateRec2& p = s_->Persons[1];
     p.house = 2;
@@ -89,7 +88,6 @@ class CsvWriter : public ::testing::Test {
     h.chart_mark = 1;
     s_->HouseCount = 1;
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // The persons.csv row of person 1 after writing.
   std::string person_row() {
@@ -100,7 +98,8 @@ class CsvWriter : public ::testing::Test {
     return text.substr(start, text.size() - start - 2);
   }
 
-  fs::path dir_;
+  test::TempDir tmp_{"csv"};
+  const fs::path& dir_ = tmp_.path();
   std::unique_ptr<Store> s_;
 };
 
