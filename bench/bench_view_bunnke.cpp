@@ -18,7 +18,7 @@
 #include "generation/natal.h"
 #include "generation/run.h"
 #include "platform/clock.h"
-#include "views/tform_bunnke.h"
+#include "views/branch_chart/branch_chart_window.h"
 
 using namespace duz;
 

@@ -15,10 +15,10 @@
 #include <string>
 
 #include "generation/run.h"
+#include "generation/run_host.h"
 #include "platform/clock.h"
-#include "generation/host.h"
 #include "population/settings.h"
-#include "views/tform4.h"
+#include "views/house_record/house_record_window.h"
 
 using namespace duz;
 

@@ -18,9 +18,9 @@
 #include "platform/clock.h"
 #include "platform/tdatetime.h"
 #include "population/store.h"
-#include "views/housebrowser.h"
-#include "views/stringgrid.h"
-#include "views/tform1.h"
+#include "views/grid/string_grid.h"
+#include "views/main/house_browser.h"
+#include "views/main/main_window.h"
 
 using namespace duz;
 using namespace duz::views;

@@ -12,12 +12,12 @@
 #include <utility>
 
 #include "generation/founding.h"
+#include "generation/run_host.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
 #include "population/dictionaries.h"
 #include "population/fields.h"
-#include "generation/host.h"
 #include "population/settings.h"
 #include "population/startup.h"
 #include "population/store.h"

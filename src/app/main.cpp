@@ -7,7 +7,7 @@
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "population/store.h"
-#include "views/tform1.h"
+#include "views/main/main_window.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

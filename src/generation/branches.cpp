@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "generation/capacity.h"
-#include "generation/children.h"
 #include "generation/founding.h"
+#include "generation/house_line.h"
 #include "generation/spouses.h"
 #include "generation/texts.h"
 #include "population/house_index.h"

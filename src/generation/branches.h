@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "generation/host.h"
+#include "generation/run_host.h"
 
 namespace duz {
 

@@ -2,7 +2,7 @@
 // and the host told.
 #pragma once
 
-#include "generation/host.h"
+#include "generation/run_host.h"
 #include "population/store.h"
 
 namespace duz {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "generation/capacity.h"
-#include "generation/children.h"
+#include "generation/house_line.h"
 #include "generation/life_dates.h"
 #include "generation/spouses.h"
 #include "generation/texts.h"

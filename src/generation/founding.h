@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "generation/run_host.h"
 #include "platform/clock.h"
-#include "generation/host.h"
 #include "population/settings.h"
 
 namespace duz {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "generation/host.h"
+#include "generation/run_host.h"
 #include "generation/texts.h"
 #include "population/store.h"
 

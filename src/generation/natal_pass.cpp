@@ -10,8 +10,8 @@
 #include <limits>
 #include <vector>
 
-#include "generation/host.h"
 #include "generation/natal.h"
+#include "generation/run_host.h"
 #include "platform/parallel.h"
 #include "population/store.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "generation/run_host.h"
 #include "platform/clock.h"
-#include "generation/host.h"
 #include "population/settings.h"
 
 namespace duz {

@@ -9,7 +9,7 @@
 #include <QStatusBar>
 #include <QTest>
 
-#include "views/stringgrid.h"
+#include "views/grid/string_grid.h"
 
 namespace duz::test {
 

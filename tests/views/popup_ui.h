@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "main_ui.h"
-#include "views/tform5.h"
+#include "views/main/progress_popup.h"
 
 namespace duz::test {
 

@@ -15,8 +15,8 @@
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
 #include "population/store.h"
-#include "views/chart_endpoint.h"
-#include "views/tform1.h"
+#include "views/main/chart_endpoint.h"
+#include "views/main/main_window.h"
 
 using namespace duz::views;
 using duz::test::ui;

@@ -22,7 +22,7 @@
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
 #include "population/store.h"
-#include "views/chart_endpoint.h"
+#include "views/main/chart_endpoint.h"
 #include "wmcd_fixture.h"
 
 using namespace duz;

@@ -21,13 +21,13 @@
 #include "platform/clock.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
+#include "population/death_register.h"
 #include "population/dictionaries.h"
 #include "population/era.h"
-#include "population/death_register.h"
 #include "population/store.h"
-#include "views/memorial_window.h"
-#include "views/register_model.h"
-#include "views/stringgrid.h"
+#include "views/grid/string_grid.h"
+#include "views/register/memorial_window.h"
+#include "views/register/register_model.h"
 
 using namespace duz::views;
 

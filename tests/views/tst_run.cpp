@@ -14,6 +14,7 @@
 
 #include "generation/extinction.h"
 #include "generation/run.h"
+#include "main_ui.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
@@ -21,13 +22,12 @@
 #include "population/fields.h"
 #include "population/startup.h"
 #include "population/store.h"
-#include "views/tform2.h"
-#include "views/tform_bunnke.h"
-#include "views/tform1.h"
-#include "main_ui.h"
 #include "popup_ui.h"
-#include "views/houselist.h"
-#include "views/tform5.h"
+#include "views/branch_chart/branch_chart_window.h"
+#include "views/main/house_list.h"
+#include "views/main/main_window.h"
+#include "views/main/progress_popup.h"
+#include "views/register/death_register_window.h"
 
 using namespace duz::views;
 using duz::test::ui;

@@ -13,15 +13,15 @@
 #include <filesystem>
 #include <memory>
 
-#include "generation/run.h"
-#include "platform/clock.h"
 #include "export/csv.h"
 #include "export/gedcom_export.h"
+#include "generation/run.h"
+#include "platform/clock.h"
 #include "population/settings.h"
 #include "population/startup.h"
 #include "population/store.h"
-#include "views/sample_saver.h"
-#include "views/sample_state.h"
+#include "views/main/sample_state.h"
+#include "views/saving/sample_saver.h"
 
 using namespace duz::views;
 

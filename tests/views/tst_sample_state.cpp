@@ -16,15 +16,15 @@
 #include "main_ui.h"
 #include "platform/clock.h"
 #include "platform/tdatetime.h"
-#include "popup_ui.h"
 #include "population/store.h"
-#include "views/chart_endpoint.h"
-#include "views/housebrowser.h"
-#include "views/main_menu.h"
-#include "views/sample_saver.h"
-#include "views/sample_state.h"
-#include "views/tform1.h"
-#include "views/tform5.h"
+#include "popup_ui.h"
+#include "views/main/chart_endpoint.h"
+#include "views/main/house_browser.h"
+#include "views/main/main_menu.h"
+#include "views/main/main_window.h"
+#include "views/main/progress_popup.h"
+#include "views/main/sample_state.h"
+#include "views/saving/sample_saver.h"
 
 using namespace duz::views;
 using duz::test::ui;

@@ -16,7 +16,7 @@
 #include "population/settings.h"
 #include "population/startup.h"
 #include "population/store.h"
-#include "views/statistics_window.h"
+#include "views/statistics/statistics_window.h"
 
 using namespace duz::views;
 

@@ -1,0 +1,80 @@
+#include "views/main/main_menu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMessageBox>
+
+#include "population/store.h"
+#include "version.h"
+#include "views/main/sample_state.h"
+#include "views/saving/sample_saver.h"
+#include "views/statistics/statistics_window.h"
+
+namespace duz::views {
+
+MainMenu::MainMenu(const duz::Store& store, MenuWindow& window, SampleState& state, QMenuBar* bar)
+    : QObject(bar),
+      store_(store),
+      window_(window),
+      state_(state),
+      saver_(new SampleSaver(store, state, window.dialogParent())) {
+  saver_->setParent(this);
+  QMenu* file = bar->addMenu(QStringLiteral("ファイル(&F)"));
+  auto add = [&](QMenu* menu, const char* text, auto slot) {
+    QAction* a = menu->addAction(QString::fromUtf8(text));
+    connect(a, &QAction::triggered, this, slot);
+    sampleActions_.push_back(a);
+    return a;
+  };
+  QAction* csv = add(file, "サンプルをCSVで保存...", [this] { saver_->chooseAndSave(SampleSaver::Format::Csv); });
+  csv->setObjectName(QStringLiteral("saveCsv"));
+  QAction* db = add(file, "DB保存...", [this] { saver_->chooseAndSave(SampleSaver::Format::Sqlite); });
+  db->setObjectName(QStringLiteral("saveSqlite"));
+  QAction* ged = add(file, "選択した家系をGEDCOMで保存...", [this] {
+    if (const int32_t h = window_.selectedHouse(); h > 0) saver_->chooseAndSaveLine(h, window_.address1());
+  });
+  ged->setObjectName(QStringLiteral("saveGedcom"));
+  QMenu* view = bar->addMenu(QStringLiteral("表示(&V)"));
+  add(view, "統計グラフ...", [this] { showStatistics(); })->setObjectName(QStringLiteral("showStatistics"));
+  QMenu* help = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
+  QAction* about = help->addAction(QStringLiteral("duzavuru について..."));
+  about->setObjectName(QStringLiteral("about"));
+  connect(about, &QAction::triggered, this, &MainMenu::showAbout);
+
+  for (QMenu* m : {file, view}) connect(m, &QMenu::aboutToShow, this, &MainMenu::updateActions);
+  connect(&state_, &SampleState::changed, this, &MainMenu::stateChanged);
+  updateActions();
+}
+
+MainMenu::~MainMenu() = default;
+
+void MainMenu::stateChanged() {
+  if (const bool saving = state_.state() == SampleState::State::Saving; saving != commandsOff_) {
+    commandsOff_ = saving;
+    for (QWidget* w : window_.sampleCommands()) w->setEnabled(!saving);
+  }
+  updateActions();
+}
+
+void MainMenu::updateActions() {
+  const bool usable = store_.HouseCount > 0 && state_.idle();
+  for (QAction* a : sampleActions_) a->setEnabled(usable);
+}
+
+void MainMenu::showStatistics() {
+  if (!state_.idle()) return;
+  if (!statistics_) statistics_ = new StatisticsWindow(window_.dialogParent());
+  statistics_->showSample(store_);
+  statistics_->show();
+  statistics_->raise();
+  statistics_->activateWindow();
+}
+
+QString MainMenu::versionText() { return QStringLiteral("duzavuru %1").arg(QString::fromUtf8(duz::kVersion)); }
+
+void MainMenu::showAbout() {
+  QMessageBox::about(window_.dialogParent(), QStringLiteral("duzavuru について"),
+                     versionText() + QStringLiteral("\n檀家サンプルデータ作成プログラム"));
+}
+
+}  // namespace duz::views

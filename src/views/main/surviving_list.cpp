@@ -1,0 +1,44 @@
+#include "views/main/surviving_list.h"
+
+#include "generation/extinction.h"
+#include "platform/sjis.h"
+#include "views/main/house_list.h"
+
+namespace duz::views {
+
+SurvivingHouseModel::SurvivingHouseModel(const Store& store, QObject* parent)
+    : QAbstractListModel(parent), store_(store) {}
+
+int SurvivingHouseModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(houses_.size());
+}
+
+QVariant SurvivingHouseModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const int32_t h = houses_[static_cast<std::size_t>(index.row())];
+  // An editable list reads its items' texts through the edit role.
+  if (role == Qt::DisplayRole || role == Qt::EditRole) {
+    return QString::fromStdString(utf8(surviving_item_text(store_, h)));
+  }
+  if (role == kHouseRole) return h;
+  return {};
+}
+
+void SurvivingHouseModel::setHouses(std::vector<int32_t> houses) {
+  beginResetModel();
+  houses_ = std::move(houses);
+  endResetModel();
+}
+
+int32_t house_of_item_text(const QString& text) {
+  const qsizetype dash = text.indexOf(QLatin1Char('-'));
+  if (dash < 0) return 0;
+  const QString key = text.left(dash);
+  bool ok = false;
+  const int h = key.toInt(&ok);
+  // Column 0 holds the plain decimal text: " 12" or "012" name no row.
+  if (!ok || h <= 0 || QString::number(h) != key) return 0;
+  return h;
+}
+
+}  // namespace duz::views

@@ -1,0 +1,158 @@
+#include "views/register/memorial_window.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "export/register_csv.h"
+#include "platform/sjis.h"
+#include "population/era.h"
+#include "population/store.h"
+#include "views/grid/fonts.h"
+
+namespace duz::views {
+namespace {
+
+QString q(std::string_view sjis) { return QString::fromStdString(duz::utf8(sjis)); }
+
+}  // namespace
+
+MemorialModel::MemorialModel(const duz::Store& store, std::function<QString()> address1, QObject* parent)
+    : QAbstractTableModel(parent), store_(store), address1_(std::move(address1)) {}
+
+void MemorialModel::setMemorials(std::vector<duz::Memorial> memorials) {
+  beginResetModel();
+  memorials_ = std::move(memorials);
+  endResetModel();
+}
+
+QString MemorialModel::text(int row, int column) const {
+  if (row < 0 || row >= rowCount()) return {};
+  const duz::Memorial& m = memorials_[static_cast<std::size_t>(row)];
+  const duz::TDateRec2& r = store_.Persons[m.person];
+  const bool house_in_use = r.house >= 1 && r.house <= store_.HouseCount;
+  const duz::TDateRec* h = house_in_use ? &store_.Houses[static_cast<std::size_t>(r.house)] : nullptr;
+  switch (column) {
+    case DateCol: return QString::fromStdString(duz::short_date(m.date));
+    case MemorialCol:
+      return QString::fromUtf8(duz::memorial_kinds()[static_cast<std::size_t>(m.kind)].name.data(),
+                               static_cast<qsizetype>(duz::memorial_kinds()[static_cast<std::size_t>(m.kind)].name.size()));
+    case HouseCol: return QString::number(r.house);
+    case HouseLabelCol: return q(duz::house_label(store_, r.house));
+    case AddressCol: return (address1_ ? address1_() : QString()) + (h ? q(h->address2.view()) : QString());
+    case PhoneCol: return h ? q(h->phone.view()) : QString();
+    case PersonCol: return QString::number(m.person);
+    case NameCol: return q(r.name.view());
+    case KaimyouCol: return q(r.kaimyou.view());
+    case DeathCol: return QString::fromStdString(duz::short_date(r.death));
+    default: return {};
+  }
+}
+
+int MemorialModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(memorials_.size());
+}
+int MemorialModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
+
+QVariant MemorialModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  if (role == Qt::DisplayRole) return text(index.row(), index.column());
+  if (role == Qt::TextAlignmentRole && (index.column() == HouseCol || index.column() == PersonCol)) {
+    return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+  }
+  return {};
+}
+
+QVariant MemorialModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return QAbstractTableModel::headerData(section, orientation, role);
+  static const QString headings[kColumns] = {
+      QStringLiteral("日付"),   QStringLiteral("法要"),   QStringLiteral("檀家ID"), QStringLiteral("家"),
+      QStringLiteral("住所"),   QStringLiteral("℡番号"), QStringLiteral("故人ID"), QStringLiteral("俗名"),
+      QStringLiteral("戒名"),   QStringLiteral("死亡日"),
+  };
+  return section >= 0 && section < kColumns ? QVariant(headings[section]) : QVariant();
+}
+
+MemorialWindow::MemorialWindow(const duz::Store& store, const RegisterModel& register_model,
+                               std::function<QString()> address1, SaveHooks hooks, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      store_(store),
+      register_(register_model),
+      address1_(std::move(address1)),
+      hooks_(std::move(hooks)),
+      model_(new MemorialModel(store, address1_, this)) {
+  setObjectName(QStringLiteral("MemorialWindow"));
+  setWindowTitle(QStringLiteral("年忌法要"));
+  setFont(gothic_font(12));
+  resize(1180, 640);
+
+  auto* top = new QHBoxLayout;
+  YearCaption = new QLabel(this);
+  YearCaption->setObjectName(QStringLiteral("YearCaption"));
+  YearBox = new QSpinBox(this);
+  YearBox->setObjectName(QStringLiteral("YearBox"));
+  YearBox->setRange(1, 9999);
+  YearBox->setValue(duz::year_of(store_.Today));
+  YearBox->setMinimumWidth(80);
+  CountLabel = new QLabel(this);
+  CountLabel->setObjectName(QStringLiteral("CountLabel"));
+  SaveButton = new QPushButton(QStringLiteral("年忌法要CSV保存"), this);
+  SaveButton->setObjectName(QStringLiteral("SaveButton"));
+  top->addWidget(YearBox);
+  top->addWidget(YearCaption);
+  top->addSpacing(16);
+  top->addWidget(CountLabel);
+  top->addStretch(1);
+  top->addWidget(SaveButton);
+
+  Grid = new QTableView(this);
+  Grid->setObjectName(QStringLiteral("Grid"));
+  Grid->setModel(model_);
+  Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  Grid->verticalHeader()->setVisible(false);
+  Grid->verticalHeader()->setDefaultSectionSize(22);
+  Grid->horizontalHeader()->setStretchLastSection(false);
+  const int widths[MemorialModel::kColumns] = {84, 90, 60, 130, 300, 100, 64, 80, 150, 84};
+  for (int c = 0; c < MemorialModel::kColumns; ++c) Grid->setColumnWidth(c, widths[c]);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(Grid, 1);
+
+  connect(YearBox, &QSpinBox::valueChanged, this, [this] { refresh(); });
+  connect(SaveButton, &QPushButton::clicked, this, [this] { saveCsv(); });
+  refresh();
+}
+
+int MemorialWindow::year() const { return YearBox->value(); }
+
+void MemorialWindow::setYear(int y) {
+  if (y == YearBox->value()) {
+    refresh();
+  } else {
+    YearBox->setValue(y);  // lists again through valueChanged
+  }
+}
+
+void MemorialWindow::refresh() {
+  model_->setMemorials(duz::memorials_of_year(store_, register_.persons(), year()));
+  const duz::EraYear era = duz::era_of_year(store_.dict, year());
+  YearCaption->setText(era.found ? QStringLiteral("年（%1%2年）").arg(q(era.name)).arg(era.year) : QStringLiteral("年"));
+  CountLabel->setText(QStringLiteral("法要件数 = %1").arg(model_->rowCount()));
+}
+
+bool MemorialWindow::saveCsv() {
+  const QString suggested = QStringLiteral("nenki_%1.csv").arg(year());
+  return save_through_dialog(this, hooks_, QStringLiteral("年忌法要CSV保存"), suggested,
+                             [this](const std::filesystem::path& file) {
+                               const std::string address1 = duz::sj((address1_ ? address1_() : QString()).toStdString());
+                               return duz::write_memorial_csv(store_, model_->memorials(), address1, file);
+                             });
+}
+
+}  // namespace duz::views

@@ -1,0 +1,79 @@
+// The memorial services of a year (年忌法要): every person of the death register whose one-year,
+// third-year, … fiftieth-year service falls in the chosen year, by date, with the house to visit.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include "population/death_register.h"
+#include "views/register/register_model.h"
+
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+
+namespace duz {
+class Store;
+}  // namespace duz
+
+namespace duz::views {
+
+class MemorialModel final : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  enum Column : int { DateCol, MemorialCol, HouseCol, HouseLabelCol, AddressCol, PhoneCol, PersonCol, NameCol,
+                      KaimyouCol, DeathCol, kColumns };
+
+  MemorialModel(const duz::Store& store, std::function<QString()> address1, QObject* parent = nullptr);
+
+  void setMemorials(std::vector<duz::Memorial> memorials);
+  const std::vector<duz::Memorial>& memorials() const { return memorials_; }
+  QString text(int row, int column) const;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  const duz::Store& store_;
+  std::function<QString()> address1_;
+  std::vector<duz::Memorial> memorials_;
+};
+
+class MemorialWindow final : public QWidget {
+  Q_OBJECT
+ public:
+  // `address1` gives the first address line every house shares (the main window's box).
+  MemorialWindow(const duz::Store& store, const RegisterModel& register_model, std::function<QString()> address1,
+                 SaveHooks hooks, QWidget* parent = nullptr);
+
+  int year() const;
+  // Shows the services of year y.
+  void setYear(int y);
+  // Lists the chosen year again from the register as it is now.
+  void refresh();
+  // Asks for a file name and saves the list there.
+  bool saveCsv();
+
+  const MemorialModel& model() const { return *model_; }
+
+  QSpinBox* YearBox;
+  QLabel* YearCaption;  // the year in the Japanese era beside the chooser
+  QTableView* Grid;
+  QLabel* CountLabel;
+  QPushButton* SaveButton;
+
+ private:
+  const duz::Store& store_;
+  const RegisterModel& register_;
+  std::function<QString()> address1_;
+  SaveHooks hooks_;
+  MemorialModel* model_;
+};
+
+}  // namespace duz::views

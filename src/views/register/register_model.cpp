@@ -1,0 +1,105 @@
+#include "views/register/register_model.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "export/register_csv.h"
+#include "generation/texts.h"
+#include "platform/sjis.h"
+#include "population/era.h"
+#include "population/store.h"
+
+namespace duz::views {
+namespace {
+
+QString q(std::string_view sjis) { return QString::fromStdString(duz::utf8(sjis)); }
+QString kanji(int64_t n) { return q(duz::kanji_numeral(n)); }
+
+}  // namespace
+
+RegisterModel::RegisterModel(const duz::Store& store, QObject* parent) : QAbstractTableModel(parent), store_(store) {}
+
+void RegisterModel::refresh() {
+  beginResetModel();
+  persons_ = duz::death_register(store_, order_);
+  endResetModel();
+}
+
+void RegisterModel::setOrder(duz::RegisterOrder order) {
+  if (order == order_) return;
+  order_ = order;
+  beginResetModel();
+  duz::sort_register(store_, persons_, order_);
+  endResetModel();
+}
+
+int32_t RegisterModel::person(int column) const {
+  return column >= 0 && column < count() ? persons_[static_cast<std::size_t>(column)] : 0;
+}
+
+QString RegisterModel::text(int column, int row) const {
+  const int32_t p = person(column);
+  if (p == 0) return {};
+  const duz::TDateRec2& r = store_.Persons[p];
+  switch (row) {
+    case EraNameRow:
+    case EraYearRow: {
+      const duz::EraYear e = duz::era_of_year(store_.dict, duz::year_of(r.death));
+      if (!e.found) return row == EraNameRow ? QStringLiteral("不明") : QString();
+      if (row == EraNameRow) return q(e.name);
+      return e.year == 1 ? QStringLiteral("元") : kanji(e.year);
+    }
+    case YearUnitRow: return QStringLiteral("年");
+    case MonthRow: return kanji(duz::decode_date(r.death).month);
+    case MonthUnitRow: return QStringLiteral("月");
+    case DayRow: return kanji(duz::decode_date(r.death).day);
+    case DayUnitRow: return QStringLiteral("日");
+    case KaimyouRow: return q(r.kaimyou.view());
+    case NameRow: return QStringLiteral("俗名") + q(r.name.view());
+    case AgeRow: return QStringLiteral("享年") + kanji(r.death_age);
+    case HouseRow: return q(duz::house_label(store_, r.house));
+    default: return {};
+  }
+}
+
+int RegisterModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kRows; }
+int RegisterModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+
+QVariant RegisterModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid()) return {};
+  return text(index.column(), index.row());
+}
+
+duz::WriteResult RegisterModel::save(const std::filesystem::path& file) const {
+  return duz::write_register_csv(store_, persons_, file);
+}
+
+SaveHooks desktop_save_hooks() {
+  SaveHooks h;
+  h.chooseFile = [](QWidget* parent, const QString& caption, const QString& suggested) {
+    return QFileDialog::getSaveFileName(parent, caption, suggested, QStringLiteral("CSV (*.csv)"));
+  };
+  h.showError = [](QWidget* parent, const QString& text) {
+    QMessageBox::warning(parent, QStringLiteral("保存できません"), text);
+  };
+  return h;
+}
+
+std::filesystem::path file_path(const QString& name) { return std::filesystem::path(QFile::encodeName(name).toStdString()); }
+
+bool save_through_dialog(QWidget* parent, const SaveHooks& hooks, const QString& caption, const QString& suggested,
+                         const std::function<duz::WriteResult(const std::filesystem::path&)>& write) {
+  const QString name = hooks.chooseFile(parent, caption, suggested);
+  if (name.isEmpty()) return false;
+  const duz::WriteResult r = write(file_path(name));
+  if (!r.ok) hooks.showError(parent, QString::fromStdString(r.message));
+  return r.ok;
+}
+
+bool save_register_csv(QWidget* parent, const SaveHooks& hooks, const RegisterModel& model) {
+  return save_through_dialog(parent, hooks, QStringLiteral("過去帳CSV保存"), QStringLiteral("kakochou.csv"),
+                             [&model](const std::filesystem::path& file) { return model.save(file); });
+}
+
+}  // namespace duz::views

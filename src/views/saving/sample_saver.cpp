@@ -1,0 +1,127 @@
+#include "views/saving/sample_saver.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "export/gedcom_export.h"
+#include "export/sqlite_export.h"
+
+namespace duz::views {
+namespace {
+
+std::filesystem::path path_of(const QString& s) { return std::filesystem::path(s.toStdString()); }
+
+const QString kTitle = QStringLiteral("サンプル保存");
+
+}  // namespace
+
+SampleSaver::SampleSaver(const duz::Store& store, SampleState& state, QWidget* window)
+    : QObject(window), store_(store), state_(state), window_(window) {}
+
+// Made on the first save, so that the program's windows at start are only its own.
+QProgressDialog* SampleSaver::progressDialog() {
+  if (progress_) return progress_;
+  progress_ = new QProgressDialog(window_);
+  progress_->setObjectName(QStringLiteral("SaveProgress"));
+  progress_->setWindowTitle(kTitle);
+  progress_->setCancelButton(nullptr);
+  progress_->setWindowModality(Qt::NonModal);
+  progress_->setMinimumDuration(0);
+  progress_->setRange(0, 1000);
+  progress_->setAutoClose(false);
+  progress_->setAutoReset(false);
+  progress_->reset();
+  progress_->hide();
+  return progress_;
+}
+
+SampleSaver::~SampleSaver() {
+  // The store outlives the saver; the worker may not outlive it.
+  if (worker_ != nullptr) worker_->wait();
+}
+
+void SampleSaver::fail(const QString& text) {
+  if (showError) showError(kTitle, text);
+  else QMessageBox::critical(window_, kTitle, text);
+}
+
+void SampleSaver::chooseAndSave(Format format) {
+  if (!state_.idle()) return;
+  const QString target =
+      format == Format::Csv
+          ? QFileDialog::getExistingDirectory(window_, QStringLiteral("persons.csv と houses.csv を保存するフォルダ"))
+          : QFileDialog::getSaveFileName(window_, QStringLiteral("データベースの保存先"), QStringLiteral("sample.db"),
+                                         QStringLiteral("SQLite データベース (*.db *.sqlite);;すべてのファイル (*)"));
+  if (!target.isEmpty()) save(format, target);
+}
+
+bool SampleSaver::save(Format format, const QString& target) {
+  if (!state_.idle()) return false;
+  permille_ = 0;
+  progressDialog()->setLabelText(format == Format::Csv ? QStringLiteral("CSV ファイルを保存しています: %1").arg(target)
+                                                : QStringLiteral("データベースを保存しています: %1").arg(target));
+  // The CSV writer does not tell how far it is: the bar then only shows that work goes on.
+  progress_->setRange(0, format == Format::Csv ? 0 : 1000);
+  progress_->setValue(0);
+  progress_->show();
+
+  const std::filesystem::path path = path_of(target);
+  const duz::Store& store = store_;
+  std::atomic<int>& permille = permille_;
+  auto result = std::make_shared<duz::WriteResult>();
+  worker_ = QThread::create([format, path, &store, &permille, result] {
+    if (format == Format::Csv) {
+      *result = duz::write_sample_csv(store, path);
+    } else {
+      *result = duz::write_sample_sqlite(store, path, [&permille](int64_t done, int64_t total) {
+        permille = total > 0 ? static_cast<int>(done * 1000 / total) : 1000;
+      });
+    }
+  });
+  auto* timer = new QTimer(this);
+  timer->setInterval(100);
+  connect(timer, &QTimer::timeout, this, [this] {
+    if (progress_->maximum() > 0) progress_->setValue(permille_);
+  });
+  connect(worker_, &QThread::finished, this, [this, timer, result] {
+    timer->stop();
+    timer->deleteLater();
+    workerDone(*result);
+  });
+  timer->start();
+  state_.set(SampleState::State::Saving);
+  worker_->start();
+  return true;
+}
+
+void SampleSaver::workerDone(const duz::WriteResult& result) {
+  worker_->wait();
+  delete worker_;
+  worker_ = nullptr;
+  progress_->reset();
+  progress_->hide();
+  const QString message = QString::fromStdString(result.message);
+  if (!result.ok) fail(QStringLiteral("保存できませんでした。\n%1").arg(message));
+  Q_EMIT finished(result.ok, message);
+  state_.set(SampleState::State::Idle);
+}
+
+void SampleSaver::chooseAndSaveLine(int32_t house, const QString& address1) {
+  const QString file = QFileDialog::getSaveFileName(window_, QStringLiteral("家系の GEDCOM ファイル"),
+                                                    QStringLiteral("line%1.ged").arg(house),
+                                                    QStringLiteral("GEDCOM (*.ged);;すべてのファイル (*)"));
+  if (!file.isEmpty()) saveLine(house, address1, file);
+}
+
+bool SampleSaver::saveLine(int32_t house, const QString& address1, const QString& file) {
+  duz::GedcomOptions options;
+  options.address1 = address1.toStdString();
+  const duz::WriteResult r = duz::write_line_gedcom(store_, house, path_of(file), options);
+  if (!r.ok) fail(QStringLiteral("保存できませんでした。\n%1").arg(QString::fromStdString(r.message)));
+  return r.ok;
+}
+
+}  // namespace duz::views
