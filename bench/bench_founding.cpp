@@ -7,12 +7,13 @@
 #include <iostream>
 #include <memory>
 
+#include "bench_store.h"
 #include "generation/founding.h"
+#include "generation/given_names.h"
 #include "generation/spouses.h"
 #include "platform/clock.h"
 #include "population/dictionaries.h"
 #include "population/store.h"
-#include "bench_store.h"
 
 using namespace duz;
 

@@ -4,6 +4,7 @@
 
 #include "generation/capacity.h"
 #include "generation/founding.h"
+#include "generation/given_names.h"
 #include "generation/house_line.h"
 #include "generation/spouses.h"
 #include "generation/texts.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "generation/capacity.h"
+#include "generation/given_names.h"
 #include "generation/house_line.h"
 #include "generation/life_dates.h"
 #include "generation/spouses.h"

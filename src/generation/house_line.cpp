@@ -1,6 +1,7 @@
 #include "generation/house_line.h"
 
 #include "generation/capacity.h"
+#include "generation/given_names.h"
 #include "generation/life_dates.h"
 #include "generation/marriage.h"
 #include "generation/spouses.h"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "generation/capacity.h"
+#include "generation/given_names.h"
 #include "generation/life_dates.h"
 #include "generation/spouses.h"
 #include "generation/texts.h"

@@ -108,16 +108,4 @@ std::optional<TDateTime> parse_iso_date(std::string_view s) {
   return encode_date(*y, *m, *d);
 }
 
-std::string format_thousands(int64_t n) {
-  if (n == 0) return {};
-  const bool negative = n < 0;
-  std::string digits = std::to_string(negative ? -n : n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return negative ? "-" + out : out;
-}
-
 }  // namespace duz

@@ -41,7 +41,5 @@ std::string iso_date(TDateTime t);
 // Parses YYYY-MM-DD (a valid calendar date); nothing otherwise.
 std::optional<TDateTime> parse_iso_date(std::string_view s);
 
-// The number pattern "#,###": thousands separated by commas, 0 gives an empty text.
-std::string format_thousands(int64_t n);
 
 }  // namespace duz

@@ -9,6 +9,7 @@
 #include "dict_fixture.h"
 #include "gen_fixture.h"
 #include "generation/founding.h"
+#include "generation/given_names.h"
 #include "generation/spouses.h"
 
 using namespace duz;

@@ -9,6 +9,7 @@
 
 #include "platform/intconv.h"
 #include "platform/lazy_array.h"
+#include "platform/number_text.h"
 #include "platform/parallel.h"
 #include "platform/prefault.h"
 #include "platform/rng.h"
@@ -117,6 +118,8 @@ TEST(Numbers, ThousandsPattern) {
   EXPECT_EQ(format_thousands(999), "999");
   EXPECT_EQ(format_thousands(1000), "1,000");
   EXPECT_EQ(format_thousands(5537826), "5,537,826");
+  EXPECT_EQ(format_thousands(-1234), "-1,234");
+  EXPECT_EQ(format_thousands(INT64_MIN), "-9,223,372,036,854,775,808");
 }
 
 TEST(Numbers, WholeTextIntegers) {

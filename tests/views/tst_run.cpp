@@ -15,6 +15,7 @@
 #include "generation/extinction.h"
 #include "generation/run.h"
 #include "main_ui.h"
+#include "platform/number_text.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/number_text.h"
 #include "platform/tdatetime.h"
 #include "population/startup.h"
 #include "population/store.h"

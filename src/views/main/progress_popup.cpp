@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QShowEvent>
 
+#include "platform/number_text.h"
 #include "platform/tdatetime.h"
 #include "views/grid/controls.h"
 #include "views/grid/fonts.h"
