@@ -9,7 +9,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth
   gramps libgedcom-perl
-  desktop-file-utils dpkg-dev man-db
+  desktop-file-utils dpkg-dev man-db lintian
 )
 
 missing=()

@@ -40,9 +40,12 @@ desktop-file-validate "$root/share/applications/duzavuru.desktop" || fail "deskt
 (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null) || fail "cpack"
 deb=$(ls "$work"/package/duzavuru_*.deb)
 dpkg-deb -c "$deb" > "$work/contents.txt"
-for f in ./usr/bin/duzavuru-batch ./usr/share/duzavuru/俗名/ ./usr/share/duzavuru/戒名/ \
-         ./usr/share/applications/duzavuru.desktop ./usr/share/icons/hicolor/scalable/apps/duzavuru.svg \
-         ./usr/share/man/man1/duzavuru-batch.1.gz; do
+packaged=(./usr/bin/duzavuru-batch ./usr/share/duzavuru/俗名/ ./usr/share/duzavuru/戒名/
+          ./usr/share/applications/duzavuru.desktop ./usr/share/icons/hicolor/scalable/apps/duzavuru.svg
+          ./usr/share/man/man1/duzavuru-batch.1.gz ./usr/share/doc/duzavuru/copyright
+          ./usr/share/doc/duzavuru/changelog.gz ./usr/share/lintian/overrides/duzavuru)
+[ ! -e "$build/bin/duzavuru" ] || packaged+=(./usr/bin/duzavuru ./usr/share/man/man1/duzavuru.1.gz)
+for f in "${packaged[@]}"; do
   grep -q -F " $f" "$work/contents.txt" || fail "package lacks $f"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = duzavuru ] || fail "package name"
@@ -53,5 +56,33 @@ for d in libicu libstdc++6 fonts-ipafont-gothic; do
 done
 if [ -e "$build/bin/duzavuru" ]; then
   grep -q libqt6widgets6 <<<"$depends" || fail "Depends lacks Qt: $depends"
+fi
+
+# What Debian's checker says of the package. Errors and warnings fail: each of the package's own
+# was mended, and the one by design (the Shift-JIS dictionaries) is overridden in the package
+# with its reason, so any that shows is new. Of the informational tags only the hardening ones
+# (fortified functions, bind-now) fail. lintian runs as root too (it only says it is not recommended); --no-cfg keeps a user's
+# lintianrc out of the verdict.
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup.sh installs it)"
+if ! lintian --no-cfg --tag-display-limit 0 --display-info --fail-on error,warning "$deb" \
+     > "$work/lintian.txt" 2>&1; then
+  fail "lintian: $(grep -v 'root privileges' "$work/lintian.txt")"
+fi
+if grep '^I: .*hardening-' "$work/lintian.txt"; then fail "lintian (above)"; fi
+
+dpkg-deb -x "$deb" "$work/unpacked"
+# Stack canaries: the check the hardening tags do not make.
+for p in "${packaged[@]}"; do
+  case $p in ./usr/bin/*)
+    [[ $(readelf --dyn-syms -W "$work/unpacked/$p") == *__stack_chk_fail* ]] || fail "$p has no stack protector";;
+  esac
+done
+# The changelog's newest entry is for the version packaged.
+zcat "$work/unpacked/usr/share/doc/duzavuru/changelog.gz" > "$work/changelog"
+[ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] ||
+  fail "changelog's newest entry: $(head -n 1 "$work/changelog"), package $version"
+if [ -e "$build/bin/duzavuru" ]; then
+  man -l "$work/unpacked/usr/share/man/man1/duzavuru.1.gz" 2>/dev/null | grep -q 'duzavuru-batch(1)' ||
+    fail "the window program's manual page"
 fi
 echo "install and package: ok"
