@@ -2,6 +2,7 @@
 // is sent to the chart program and written by the batch tool. A pure function of the store, apart
 // from the two export fields of the houses (branch_depth, chart_mark) and the branch counts it
 // may fill.
+// The historical names used here (romaji words, control names) are explained in docs/glossary.md.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // Branch houses: the pass that turns every person marked "分家" or "独立" into the founder of a new
 // house with its own line, and the count of the branch houses below a house.
+// The historical names used here (romaji words, control names) are explained in docs/glossary.md.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Line extinction (断絶): which houses still continue into the present, counted at the end of a run.
+// The historical names used here (romaji words, control names) are explained in docs/glossary.md.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The start of every run (make_shoki), the address and standing of a house (make_juusyo,
 // make_iegara), and the founding stage: the founding houses, each with its founder couple and line.
+// The historical names used here (romaji words, control names) are explained in docs/glossary.md.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // Given names: the draw by age group, the name check within a house, and the person a house is
 // named after.
+// The historical names used here (romaji words, control names) are explained in docs/glossary.md.
 #pragma once
 
 #include <cstdint>

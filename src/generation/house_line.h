@@ -1,5 +1,6 @@
 // A house line carried from a married couple down through the generations to the present: per
 // couple the wedding and the children, then the heir's marriage to a spouse from another house.
+// The historical names used here (romaji words, control names) are explained in docs/glossary.md.
 #pragma once
 
 #include <cstdint>

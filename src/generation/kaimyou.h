@@ -1,4 +1,5 @@
 // Posthumous names (戒名): composed once per run for the persons of every house's first blocks.
+// The historical names used here (romaji words, control names) are explained in docs/glossary.md.
 #pragma once
 
 #include <array>

@@ -1,6 +1,7 @@
 // Life-event dates: the number of children of a couple, the wedding, the last child-bearing age
 // with the first birth, and a random day of a year. Each draw depends on the era of the wife's
 // year of birth.
+// The historical names used here (romaji words, control names) are explained in docs/glossary.md.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // One marriage of a house line from the wedding to the present: the couple's children with their
 // names, lifespans and fates, the remarriages of either partner, and the heir who carries the line.
+// The historical names used here (romaji words, control names) are explained in docs/glossary.md.
 #pragma once
 
 #include <cstdint>

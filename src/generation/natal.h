@@ -3,6 +3,7 @@
 //
 // The rules are here and in natal.cpp; the candidates are found through the index of
 // natal_index.h, and natal_pass.cpp makes the whole pass of a run on several threads.
+// The historical names used here (romaji words, control names) are explained in docs/glossary.md.
 #pragma once
 
 #include <cstdint>

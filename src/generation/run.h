@@ -1,5 +1,6 @@
 // The create-sample operation: one complete generation run, as the "ｻﾝﾌﾟﾙ作成" button and the
 // batch tool start it, and the end of its branch stage.
+// The historical names used here (romaji words, control names) are explained in docs/glossary.md.
 #pragma once
 
 #include <cstdint>

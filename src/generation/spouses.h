@@ -1,5 +1,6 @@
 // Persons who do not descend from a couple of the data: the founders and the spouses who marry
 // into a house.
+// The historical names used here (romaji words, control names) are explained in docs/glossary.md.
 #pragma once
 
 #include <cstdint>

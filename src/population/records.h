@@ -1,4 +1,5 @@
 // The person record TDateRec2 and the house record TDateRec.
+// The historical names used here (romaji words, control names) are explained in docs/glossary.md.
 #pragma once
 
 #include <cstdint>

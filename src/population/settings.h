@@ -1,4 +1,5 @@
 // Generation settings: the parameter boxes, their reading rule, and the child-count tables.
+// The historical names used here (romaji words, control names) are explained in docs/glossary.md.
 #pragma once
 
 #include <array>

@@ -2,6 +2,7 @@
 // writing. Each house takes a run of adjacent narrow, tall columns (a label, the house's name, the
 // given names of its deceased members) in the row of its depth below the chart's top house, so
 // that branch houses stand one row lower, to the right of their main house.
+// The historical names used here (romaji words, control names) are explained in docs/glossary.md.
 #pragma once
 
 #include <QPushButton>

@@ -5,6 +5,7 @@
 // the window through the small interface it declares (RunWindow, BrowserWindow, MenuWindow,
 // duz::ChartWindow), which the window implements privately, and asks the one SampleState whether
 // the sample is in use.
+// The historical names used here (romaji words, control names) are explained in docs/glossary.md.
 #pragma once
 
 #include <QMainWindow>

@@ -1,5 +1,6 @@
 // The progress popup of a run's branch stage: no border, always on top, centred on the main
 // window, with the stop and pause buttons and the two counters the branch stage rewrites.
+// The historical names used here (romaji words, control names) are explained in docs/glossary.md.
 #pragma once
 
 #include <QFrame>

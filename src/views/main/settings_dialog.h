@@ -1,5 +1,6 @@
 // The detail-settings dialog: fifteen parameter boxes of a run, shown modelessly by the main
 // window; closing it only hides it, and what is typed takes effect at the next run.
+// The historical names used here (romaji words, control names) are explained in docs/glossary.md.
 #pragma once
 
 #include <QDialog>
