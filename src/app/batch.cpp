@@ -1,13 +1,11 @@
-// duzavuru-batch: the create-sample operation without a window. Writes the sample as CSV files and
-// prints a one-line JSON summary.
-//
-//   duzavuru-batch [--seed N] [--today YYYY-MM-DD] [--dict DIR] [--set NAME=TEXT]... [--out DIR]
-//                  [--chart HOUSE FILE] [--register FILE] [--memorial YEAR FILE] [--sqlite FILE]
-//                  [--gedcom HOUSE FILE]
+// duzavuru-batch: the create-sample operation without a window. Writes the sample in the formats
+// asked for (options in batch_options.*), shows its progress on a terminal and prints a one-line
+// JSON summary.
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -16,11 +14,11 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/batch_options.h"
 #include "chartlink/chart_text.h"
 #include "export/chart_file.h"
 #include "export/csv.h"
@@ -49,116 +47,10 @@ namespace {
 constexpr int kBadOption = 2;
 constexpr int kFailed = 1;
 
-constexpr const char* kUsage =
-    "usage: duzavuru-batch [--seed N] [--today YYYY-MM-DD] [--dict DIR] [--set NAME=TEXT]... [--out DIR] "
-    "[--chart HOUSE FILE] [--register FILE] [--memorial YEAR FILE] [--sqlite FILE] [--gedcom HOUSE FILE]\n"
-    "       duzavuru-batch --help | --version";
-
-struct Options {
-  std::optional<uint64_t> seed;
-  std::optional<TDateTime> today;
-  std::optional<fs::path> dict;
-  std::vector<std::pair<Box, std::string>> sets;
-  std::optional<fs::path> out;
-  std::optional<std::pair<int32_t, fs::path>> chart;
-  std::optional<fs::path> register_file;
-  std::optional<std::pair<int32_t, fs::path>> memorial;
-  std::optional<fs::path> sqlite;
-  std::optional<std::pair<int32_t, fs::path>> gedcom;
-  bool help = false;
-  bool version = false;
-};
-
-struct BadOption {
-  std::string message;
-};
-
-std::optional<uint64_t> parse_u64(std::string_view s) {
-  uint64_t v = 0;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
-  return v;
-}
-
-Options parse_options(int argc, char** argv) {
-  Options o;
-  auto value = [&](int& i, std::string_view opt) -> std::string {
-    if (i + 1 >= argc) throw BadOption{std::string(opt) + " needs a value"};
-    return argv[++i];
-  };
-  // Every option but --set is given at most once: a script that says one twice has a mistake in it.
-  std::set<std::string_view> given;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    if (a != "--set" && !given.insert(a == "-h" ? "--help" : a).second)
-      throw BadOption{"repeated option: " + shown(a, kShownChars)};
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--version") {
-      o.version = true;
-    } else if (a == "--seed") {
-      const std::string v = value(i, a);
-      o.seed = parse_u64(v);
-      if (!o.seed) throw BadOption{"--seed: not a non-negative integer: " + shown(v, kShownChars)};
-    } else if (a == "--today") {
-      const std::string v = value(i, a);
-      o.today = parse_iso_date(v);
-      if (!o.today) throw BadOption{"--today: not a date YYYY-MM-DD: " + shown(v, kShownChars)};
-      if (year_of(*o.today) > kLastTodayYear)
-        throw BadOption{"--today: later than the year " + std::to_string(kLastTodayYear) + ": " + shown(v, kShownChars)};
-    } else if (a == "--dict") {
-      o.dict = fs::path(value(i, a));
-      std::error_code ec;
-      if (!fs::is_directory(*o.dict, ec)) throw BadOption{"--dict: not a folder: " + shown(o.dict->string())};
-    } else if (a == "--set") {
-      const std::string v = value(i, a);
-      const std::size_t eq = v.find('=');
-      if (eq == std::string::npos) throw BadOption{"--set: expected NAME=TEXT: " + shown(v, kShownChars)};
-      const std::optional<Box> box = box_by_setting(std::string_view(v).substr(0, eq));
-      if (!box) throw BadOption{"--set: unknown setting: " + shown(v.substr(0, eq), kShownChars)};
-      for (const auto& set : o.sets)
-        if (set.first == *box) throw BadOption{"--set: setting given twice: " + shown(v.substr(0, eq), kShownChars)};
-      o.sets.emplace_back(*box, v.substr(eq + 1));
-    } else if (a == "--out") {
-      o.out = fs::path(value(i, a));
-      if (o.out->empty()) throw BadOption{"--out: empty folder name"};
-    } else if (a == "--chart") {
-      const std::string house = value(i, a);
-      const std::string file = value(i, a);
-      const std::optional<uint64_t> h = parse_u64(house);
-      if (!h || *h < 1 || *h > static_cast<uint64_t>(kHouseCapacity)) {
-        throw BadOption{"--chart: not a house index: " + shown(house, kShownChars)};
-      }
-      if (file.empty()) throw BadOption{"--chart: empty file name"};
-      o.chart.emplace(static_cast<int32_t>(*h), fs::path(file));
-    } else if (a == "--register") {
-      o.register_file = fs::path(value(i, a));
-      if (o.register_file->empty()) throw BadOption{"--register: empty file name"};
-    } else if (a == "--memorial") {
-      const std::string year = value(i, a);
-      const std::string file = value(i, a);
-      const std::optional<uint64_t> y = parse_u64(year);
-      if (!y || *y < 1 || *y > 9999) throw BadOption{"--memorial: not a year: " + shown(year, kShownChars)};
-      if (file.empty()) throw BadOption{"--memorial: empty file name"};
-      o.memorial.emplace(static_cast<int32_t>(*y), fs::path(file));
-    } else if (a == "--sqlite") {
-      o.sqlite = fs::path(value(i, a));
-      if (o.sqlite->empty()) throw BadOption{"--sqlite: empty file name"};
-    } else if (a == "--gedcom") {
-      const std::string house = value(i, a);
-      const std::string file = value(i, a);
-      const std::optional<uint64_t> h = parse_u64(house);
-      if (!h || *h < 1 || *h > static_cast<uint64_t>(kHouseCapacity)) {
-        throw BadOption{"--gedcom: not a house index: " + shown(house, kShownChars)};
-      }
-      if (file.empty()) throw BadOption{"--gedcom: empty file name"};
-      o.gedcom.emplace(static_cast<int32_t>(*h), fs::path(file));
-    } else {
-      throw BadOption{"unknown option: " + shown(a, kShownChars)};
-    }
-  }
-  return o;
-}
+// A clock-seeded run draws its seed below 2^53: the summary gives it as a JSON number, and every
+// JSON reader reads integers up to there exactly (many read numbers as doubles), so that the seed
+// read back re-makes the sample.
+constexpr uint64_t kClockSeedMask = (uint64_t{1} << 53) - 1;
 
 fs::path executable_folder() {
   std::error_code ec;
@@ -175,89 +67,187 @@ bool put_line(const std::string& line) {
   return false;
 }
 
-// The clock of a run: the options' fixed present and seed where given, the system's otherwise.
-class OptionClock final : public Clock {
+// Standard error: the tool's messages and, on a terminal, one progress line rewritten in place,
+// cleared before anything else is said there and at the end.
+class Console {
  public:
-  explicit OptionClock(const Options& o) : o_(o) {}
-  TDateTime now() override { return o_.today ? *o_.today : system_.now(); }
-  uint64_t seed() override { return o_.seed ? *o_.seed : system_.seed(); }
+  explicit Console(bool progress) : progress_(progress) {}
+
+  void progress(const std::string& text) {
+    if (!progress_ || text == line_) return;
+    // Spaces over what the previous line had beyond the new one (the texts are ASCII).
+    const std::size_t pad = line_.size() > text.size() ? line_.size() - text.size() : 0;
+    std::cerr << '\r' << text << std::string(pad, ' ') << std::flush;
+    line_ = text;
+  }
+  void clear() {
+    if (line_.empty()) return;
+    std::cerr << '\r' << std::string(line_.size(), ' ') << '\r' << std::flush;
+    line_.clear();
+  }
+  // One line, "duzavuru-batch: " and the message.
+  void say(const std::string& message) {
+    clear();
+    std::cerr << "duzavuru-batch: " << message << "\n";
+  }
 
  private:
-  const Options& o_;
-  SystemClock system_;
+  bool progress_;
+  std::string line_;  // the progress line shown, empty when none is
 };
 
-int run(const Options& o) {
+// The run's stages on the progress line, as the core reports them.
+class ProgressHost final : public RunHost {
+ public:
+  explicit ProgressHost(Console& console) : console_(console) {}
+
+  void stage_starts() override { console_.progress("founding houses"); }
+  void branch_stage_starts() override { console_.progress("branch houses"); }
+  void progress_counters(int houses, int persons) override {
+    console_.progress("branch houses: " + std::to_string(houses) + " houses, " + std::to_string(persons) + " persons");
+  }
+  // Called for every item: the line changes with the percentage only. Each of the two steps counts
+  // from 0 again.
+  void finishing(int32_t done, int32_t total) override {
+    if (step_ == 0 || done <= last_done_) ++step_;
+    last_done_ = done;
+    const int percent = total > 0 ? static_cast<int>(int64_t{done} * 100 / total) : 0;
+    if (step_ == shown_step_ && percent == shown_percent_) return;
+    shown_step_ = step_;
+    shown_percent_ = percent;
+    console_.progress(std::string(step_ == 1 ? "posthumous names " : "natal-house links ") + std::to_string(percent) + "%");
+  }
+
+ private:
+  Console& console_;
+  int step_ = 0;  // 1: posthumous names, 2: natal-house links
+  int32_t last_done_ = 0;
+  int shown_step_ = 0;
+  int shown_percent_ = -1;
+};
+
+// A text as a JSON string: quotes, backslashes and control characters escaped.
+std::string json_string(std::string_view text) {
+  std::string j = "\"";
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      j += '\\';
+      j += c;
+    } else if (b < 0x20 || b == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", b);
+      j += escaped;
+    } else {
+      j += c;
+    }
+  }
+  return j + '"';
+}
+
+int run(const BatchOptions& o) {
   const auto started = std::chrono::steady_clock::now();
-  OptionClock clock(o);
+  Console console(!o.quiet && isatty(STDERR_FILENO) == 1);
+  // The seed and the present day are read once, for the summary to say what the run took.
+  const uint64_t seed = o.seed ? *o.seed : SystemClock().seed() & kClockSeedMask;
+  FixedClock clock(o.today ? *o.today : SystemClock().now(), seed);
   auto store = std::make_unique<Store>();
   const LoadResult loaded = o.dict ? start_up(*store, *o.dict, clock)
                                    : start_up(*store, dictionary_places(executable_folder()), clock);
   if (!loaded.ok) {
-    std::cerr << "duzavuru-batch: " << loaded.message << "\n";
+    console.say(loaded.message);
     return kFailed;
   }
 
-  BoxTexts boxes = initial_box_texts(store->dict.SurnameAvailable);
-  for (const auto& [box, text] : o.sets) boxes[static_cast<std::size_t>(box)] = text;
+  const int32_t surnames = store->dict.SurnameAvailable;
+  BoxTexts boxes = initial_box_texts(surnames);
+  for (const auto& [box, text] : o.sets) {
+    boxes[static_cast<std::size_t>(box)] = text;
+    const BoxReading reading = read_box(box, text, surnames);
+    if (!reading.accepted && !o.quiet) {
+      const auto [lo, hi] = accepted_range(box, surnames);
+      console.say("warning: setting " + std::string(spec_of(box).setting) + "=" + shown(text, kShownChars) +
+                  ": not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", " +
+                  std::to_string(typed_value(box, reading.value)) + " used");
+    }
+  }
+  // The settings in effect as --set takes them, read before the run writes its values back.
+  std::string settings;
+  for (int i = 0; i < kBoxCount; ++i) {
+    const Box box = static_cast<Box>(i);
+    settings += std::string(settings.empty() ? "" : ",") + json_string(spec_of(box).setting) + ":" +
+                std::to_string(typed_value(box, read_box(box, boxes[static_cast<std::size_t>(i)], surnames).value));
+  }
 
-  RunHost host;
+  ProgressHost host(console);
   const RunOutcome outcome = create_sample(*store, host, boxes, clock);
 
+  std::vector<std::string> files;  // in the order written
+  const auto written = [&](const WriteResult& result, const auto&... names) {
+    if (!result.ok) {
+      console.say(result.message);
+      return false;
+    }
+    (files.push_back(fs::path(names).string()), ...);
+    return true;
+  };
   if (o.out) {
-    const WriteResult written = write_sample_csv(*store, *o.out);
-    if (!written.ok) {
-      std::cerr << "duzavuru-batch: " << written.message << "\n";
+    console.progress("writing persons.csv and houses.csv");
+    if (!written(write_sample_csv(*store, *o.out, o.encoding.value_or(CsvEncoding::utf8)), *o.out / "persons.csv",
+                 *o.out / "houses.csv")) {
       return kFailed;
     }
   }
-
   if (o.register_file || o.memorial) {
     const std::vector<int32_t> persons = death_register(*store, RegisterOrder::by_death);
-    WriteResult written;
-    if (o.register_file) written = write_register_csv(*store, persons, *o.register_file);
-    if (written.ok && o.memorial) {
+    const CsvEncoding encoding = o.encoding.value_or(CsvEncoding::utf8_bom);
+    if (o.register_file) {
+      console.progress("writing the death register");
+      if (!written(write_register_csv(*store, persons, *o.register_file, encoding), *o.register_file)) return kFailed;
+    }
+    if (o.memorial) {
+      console.progress("writing the memorial services");
       // The main window's first address line as it starts; the batch tool has no such box.
       const std::string address1 = sj("東京都中野区");
       const auto& [year, file] = *o.memorial;
-      written = write_memorial_csv(*store, memorials_of_year(*store, persons, year), address1, file);
-    }
-    if (!written.ok) {
-      std::cerr << "duzavuru-batch: " << written.message << "\n";
-      return kFailed;
+      if (!written(write_memorial_csv(*store, memorials_of_year(*store, persons, year), address1, file, encoding), file)) {
+        return kFailed;
+      }
     }
   }
   if (o.sqlite) {
-    const WriteResult written = write_sample_sqlite(*store, *o.sqlite);
-    if (!written.ok) {
-      std::cerr << "duzavuru-batch: " << written.message << "\n";
-      return kFailed;
-    }
+    console.progress("writing the database");
+    if (!written(write_sample_sqlite(*store, *o.sqlite), *o.sqlite)) return kFailed;
   }
   // After the CSV files: building the chart text may fill branch counts.
   if (o.chart) {
+    console.progress("writing the chart text");
     if (const auto error = write_chart_file(*store, o.chart->first, o.chart->second)) {
-      std::cerr << "duzavuru-batch: --chart: " << *error << "\n";
+      console.say("--chart: " + *error);
       return kFailed;
     }
+    files.push_back(o.chart->second.string());
   }
   if (o.gedcom) {
-    const WriteResult written = write_line_gedcom(*store, o.gedcom->first, o.gedcom->second);
-    if (!written.ok) {
-      std::cerr << "duzavuru-batch: " << written.message << "\n";
-      return kFailed;
-    }
+    console.progress("writing GEDCOM");
+    if (!written(write_line_gedcom(*store, o.gedcom->first, o.gedcom->second), o.gedcom->second)) return kFailed;
   }
+  console.clear();
 
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   char secs[32];
   std::snprintf(secs, sizeof secs, "%.3f", seconds);
+  std::string files_json;
+  for (const std::string& f : files) files_json += (files_json.empty() ? "" : ",") + json_string(f);
+  // The first six fields as they have always been, for the scripts that read them.
   const std::string summary = "{\"houses\":" + std::to_string(store->HouseCount) +
                               ",\"persons\":" + std::to_string(store->PersonCount - 1) +
                               ",\"extinct\":" + std::to_string(outcome.extinct) +
                               ",\"surviving\":" + std::to_string(outcome.surviving) +
                               ",\"capacity_full\":" + (outcome.capacity_full ? "true" : "false") +
-                              ",\"seconds\":" + secs + "}";
+                              ",\"seconds\":" + secs + ",\"version\":" + json_string(kVersion) +
+                              ",\"seed\":" + std::to_string(seed) + ",\"today\":" + json_string(iso_date(store->Today)) +
+                              ",\"settings\":{" + settings + "},\"files\":[" + files_json + "]}";
   // A file written to standard output ("-", /dev/stdout) keeps it to itself: the summary goes to
   // standard error.
   const auto is_stdout = [](const fs::path& file) { return target_of(file).kind == Target::Kind::standard_output; };
@@ -277,14 +267,17 @@ int main(int argc, char** argv) {
   // A closed standard output (a reader that has gone) is a write error said on standard error,
   // not a silent end by signal.
   std::signal(SIGPIPE, SIG_IGN);
-  Options o;
+  BatchOptions o;
   try {
     o = parse_options(argc, argv);
   } catch (const BadOption& e) {
     std::cerr << "duzavuru-batch: " << e.message << " (see --help)\n";
     return kBadOption;
   }
-  if (o.help) return put_line(kUsage) ? 0 : kFailed;
+  if (!o.help.empty()) {
+    while (o.help.ends_with('\n')) o.help.pop_back();
+    return put_line(o.help) ? 0 : kFailed;
+  }
   if (o.version) return put_line(std::string("duzavuru-batch ") + kVersion) ? 0 : kFailed;
   remove_temporaries_on_signals("duzavuru-batch");
   return run(o);

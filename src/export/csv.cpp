@@ -15,10 +15,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // A CSV file written through one large buffer as an OutputFile.
 class CsvFile {
  public:
-  CsvFile(const fs::path& file, Utf8TextWriter& texts) : texts_(texts), out_(file) { buf_.reserve(kFlushAt + 4096); }
+  CsvFile(const fs::path& file, Utf8TextWriter& texts, CsvEncoding encoding)
+      : texts_(texts), encoding_(encoding), out_(file) {
+    buf_.reserve(kFlushAt + 4096);
+  }
   CsvFile(const CsvFile&) = delete;
   CsvFile& operator=(const CsvFile&) = delete;
 
@@ -26,6 +31,7 @@ class CsvFile {
   const std::string& error() const { return out_.error(); }
 
   void header(std::string_view names) {
+    if (encoding_ == CsvEncoding::utf8_bom) buf_ += kByteOrderMark;
     buf_ += names;
     buf_ += "\r\n";
   }
@@ -79,7 +85,10 @@ class CsvFile {
   void text(std::string_view sjis) {
     sep();
     const std::size_t at = buf_.size();
-    texts_.append(buf_, sjis);
+    // A Shift-JIS trail byte is never a comma, a quote, CR or LF: the quoting rule reads the bytes
+    // of either encoding alike.
+    if (encoding_ == CsvEncoding::cp932) buf_ += sjis;
+    else texts_.append(buf_, sjis);
     if (!needs_quotes(std::string_view(buf_).substr(at))) return;
     field_.assign(buf_, at, std::string::npos);
     buf_.resize(at);
@@ -119,6 +128,7 @@ class CsvFile {
   }
 
   Utf8TextWriter& texts_;
+  CsvEncoding encoding_;
   OutputFile out_;
   std::string buf_;
   std::string field_;
@@ -141,21 +151,21 @@ std::string header_of(std::span<const Field<Record>> fields) {
 std::string persons_csv_header() { return header_of(person_fields()); }
 std::string houses_csv_header() { return header_of(house_fields()); }
 
-WriteResult write_sample_csv(const Store& s, const fs::path& dir) {
+WriteResult write_sample_csv(const Store& s, const fs::path& dir, CsvEncoding encoding) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return {false, "cannot create folder " + shown(dir.string()) + ": " + ec.message()};
 
   // Each file's temporary is removed by its destructor unless it was put in place.
   Utf8TextWriter texts;
-  CsvFile persons(dir / "persons.csv", texts);
+  CsvFile persons(dir / "persons.csv", texts, encoding);
   if (persons.ok()) {
     persons.header(persons_csv_header());
     for (int32_t i = 1; i <= s.PersonCount - 1 && persons.ok(); ++i) persons.record(i, person_fields(), s.Persons[i]);
     persons.finish();
   }
   if (!persons.ok()) return {false, persons.error()};
-  CsvFile houses(dir / "houses.csv", texts);
+  CsvFile houses(dir / "houses.csv", texts, encoding);
   if (houses.ok()) {
     houses.header(houses_csv_header());
     for (int32_t h = 1; h <= s.HouseCount && houses.ok(); ++h)
@@ -168,18 +178,15 @@ WriteResult write_sample_csv(const Store& s, const fs::path& dir) {
 }
 
 struct CsvWriter::Impl {
-  explicit Impl(const fs::path& name) : file(name, texts) {}
+  Impl(const fs::path& name, CsvEncoding encoding) : file(name, texts, encoding) {}
   Utf8TextWriter texts;
   CsvFile file;
 };
 
-CsvWriter::CsvWriter(const fs::path& file) : impl_(std::make_unique<Impl>(file)) {}
+CsvWriter::CsvWriter(const fs::path& file, CsvEncoding encoding) : impl_(std::make_unique<Impl>(file, encoding)) {}
 CsvWriter::~CsvWriter() = default;
 
-void CsvWriter::header(std::string_view names, bool byte_order_mark) {
-  if (byte_order_mark) impl_->file.header(std::string("\xEF\xBB\xBF").append(names));
-  else impl_->file.header(names);
-}
+void CsvWriter::header(std::string_view names) { impl_->file.header(names); }
 void CsvWriter::integer(int64_t v) {
   FieldValue f;
   f.integer = v;

@@ -1,6 +1,6 @@
 // The sample as CSV files: persons.csv and houses.csv of the records in use, one column per field
-// of the records' field tables after an index column. UTF-8, a header row, RFC 4180 quoting, CR LF
-// after every record.
+// of the records' field tables after an index column. UTF-8 unless asked otherwise, a header row,
+// RFC 4180 quoting, CR LF after every record.
 #pragma once
 
 #include <cstdint>
@@ -16,33 +16,39 @@ namespace duz {
 
 class Store;
 
+// How a CSV file's texts are written: UTF-8, UTF-8 after a byte-order mark (which spreadsheet
+// programs need to read it as UTF-8), or the records' own Shift-JIS (code page 932) bytes as they
+// are, for programs that read nothing else. Headers, numbers and dates are ASCII in all three.
+enum class CsvEncoding { utf8, utf8_bom, cp932 };
+
 // Writes persons 1 … PersonCount − 1 and houses 1 … HouseCount into folder dir, creating it when
 // missing. Both files are written under temporary names and put in place together only when both
 // are complete (put_in_place_together), so a failure leaves the files that were there before
 // untouched and no temporary behind.
-WriteResult write_sample_csv(const Store& s, const std::filesystem::path& dir);
+WriteResult write_sample_csv(const Store& s, const std::filesystem::path& dir,
+                             CsvEncoding encoding = CsvEncoding::utf8);
 
 // The header rows, for readers of the files.
 std::string persons_csv_header();
 std::string houses_csv_header();
 
-// One file of rows of the caller's own columns, written as the sample's files are: UTF-8, RFC 4180
-// quoting, CR LF after every row, dates as YYYY-MM-DD, as an OutputFile: under a temporary name
+// One file of rows of the caller's own columns, written as the sample's files are: in `encoding`
+// (its byte-order mark before the header), RFC 4180 quoting, CR LF after every row, dates as YYYY-MM-DD, as an OutputFile: under a temporary name
 // beside `file` until commit() renames it into place (or straight to a device, or to standard
 // output for "-"). A writer destroyed before commit() removes its temporary, so a failure leaves
 // whatever `file` was before and nothing else.
 class CsvWriter {
  public:
-  explicit CsvWriter(const std::filesystem::path& file);
+  explicit CsvWriter(const std::filesystem::path& file, CsvEncoding encoding = CsvEncoding::utf8);
   ~CsvWriter();
   CsvWriter(const CsvWriter&) = delete;
   CsvWriter& operator=(const CsvWriter&) = delete;
 
-  // The header row as given (UTF-8), after a byte-order mark when asked.
-  void header(std::string_view names, bool byte_order_mark);
+  // The header row as given (ASCII), after the byte-order mark of a utf8_bom file.
+  void header(std::string_view names);
   void integer(int64_t v);
   void date(TDateTime t);
-  void text(std::string_view sjis);  // a Shift-JIS text, converted
+  void text(std::string_view sjis);  // a Shift-JIS text, converted to the file's encoding
   void value(FieldKind kind, const FieldValue& v);  // a field as read through its field table
   void end_row();
   bool ok() const;  // false once anything failed; later cells are then dropped

@@ -37,12 +37,13 @@ using PersonColumn = Column<TDateRec2>;
 
 }  // namespace
 
-WriteResult write_register_csv(const Store& s, std::span<const int32_t> persons, const std::filesystem::path& file) {
+WriteResult write_register_csv(const Store& s, std::span<const int32_t> persons, const std::filesystem::path& file,
+                               CsvEncoding encoding) {
   PersonColumn house(person_fields(), "house"), name(person_fields(), "name"), sex(person_fields(), "sex"),
       kaimyou(person_fields(), "kaimyou"), death(person_fields(), "death"), death_age(person_fields(), "death_age"),
       relation(person_fields(), "relation"), remark(person_fields(), "remark");
-  CsvWriter csv(file);
-  csv.header("house,house_label,person,name,sex,kaimyou,death,death_wareki,death_age,relation,remark", true);
+  CsvWriter csv(file, encoding);
+  csv.header("house,house_label,person,name,sex,kaimyou,death,death_wareki,death_age,relation,remark");
   for (std::size_t i = 0; i < persons.size() && csv.ok(); ++i) {
     const int32_t p = persons[i];
     const TDateRec2& r = s.Persons[p];
@@ -63,7 +64,7 @@ WriteResult write_register_csv(const Store& s, std::span<const int32_t> persons,
 }
 
 WriteResult write_memorial_csv(const Store& s, std::span<const Memorial> memorials, std::string_view address1,
-                               const std::filesystem::path& file) {
+                               const std::filesystem::path& file, CsvEncoding encoding) {
   static const auto names = [] {
     std::vector<std::string> n;
     for (const MemorialKind& k : memorial_kinds()) n.push_back(sj(k.name));
@@ -72,8 +73,8 @@ WriteResult write_memorial_csv(const Store& s, std::span<const Memorial> memoria
   PersonColumn house(person_fields(), "house"), name(person_fields(), "name"), kaimyou(person_fields(), "kaimyou"),
       death(person_fields(), "death");
   Column<TDateRec> phone(house_fields(), "phone");
-  CsvWriter csv(file);
-  csv.header("date,memorial,house,house_label,address,phone,person,name,kaimyou,death", true);
+  CsvWriter csv(file, encoding);
+  csv.header("date,memorial,house,house_label,address,phone,person,name,kaimyou,death");
   std::string address;
   const TDateRec no_house;
   for (std::size_t i = 0; i < memorials.size() && csv.ok(); ++i) {

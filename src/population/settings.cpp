@@ -59,20 +59,30 @@ void build_child_table(int32_t& n, ChildTable& table) {
   n = v - 1;  // the largest value appended; n itself when n ≤ 1
 }
 
+std::pair<int32_t, int32_t> accepted_range(Box b, int32_t surname_available) {
+  if (b == Box::SurnameLimit) return {0, surname_available - 1};
+  return {spec_of(b).lo, spec_of(b).hi};
+}
+
+BoxReading read_box(Box b, std::string_view text, int32_t surname_available) {
+  const std::optional<int32_t> v = parse_int(text);
+  const auto [lo, hi] = accepted_range(b, surname_available);
+  const bool accepted = v && *v >= lo && *v <= hi;
+  if (b == Box::SurnameLimit) {
+    // A value v accepted gives v + 1, so the draw over 0 … limit − 2 takes the first v surnames.
+    return {accepted ? *v + 1 : surname_available, accepted};
+  }
+  return {accepted ? *v : spec_of(b).fallback, accepted};
+}
+
+int32_t typed_value(Box b, int32_t value) { return b == Box::SurnameLimit ? value - 1 : value; }
+
 void read_settings(BoxTexts& texts, Settings& s, int32_t surname_available) {
   for (int i = 0; i < kBoxCount; ++i) {
     const Box b = static_cast<Box>(i);
-    const BoxSpec& spec = spec_of(b);
     std::string& text = texts[static_cast<std::size_t>(i)];
-    const std::optional<int32_t> v = parse_int(text);
-    int32_t value;
-    if (b == Box::SurnameLimit) {
-      // A value v accepted gives v + 1, so the draw over 0 … limit − 2 takes the first v surnames.
-      value = v && *v >= 0 && *v <= surname_available - 1 ? *v + 1 : surname_available;
-    } else {
-      value = v && *v >= spec.lo && *v <= spec.hi ? *v : spec.fallback;
-    }
-    s.*spec.field = value;
+    const int32_t value = read_box(b, text, surname_available).value;
+    s.*spec_of(b).field = value;
     text = std::to_string(value);
   }
   build_child_table(s.AvgChildrenOld, s.ChildTableOld);

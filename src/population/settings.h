@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "population/limits.h"
 
@@ -71,6 +72,21 @@ using BoxTexts = std::array<std::string, kBoxCount>;
 
 // The texts the boxes show when the windows are created.
 BoxTexts initial_box_texts(int32_t surname_available);
+
+// One box's text read by the box's rule: the value in effect, and whether the text gave it (false:
+// the text was not accepted and the box's fallback value was taken).
+struct BoxReading {
+  int32_t value = 0;
+  bool accepted = false;
+};
+BoxReading read_box(Box b, std::string_view text, int32_t surname_available);
+
+// The texts box b accepts, lo … hi: the spec's range, SurnameLimit's 0 … surname_available − 1.
+std::pair<int32_t, int32_t> accepted_range(Box b, int32_t surname_available);
+
+// The number that, typed into box b, gives `value` (a value read_box gave) again: the value itself,
+// one less for SurnameLimit, whose value is one more than the number typed.
+int32_t typed_value(Box b, int32_t value);
 
 // Reads every box by its rule into the settings, writes the values in effect back into the texts,
 // and builds the child-count tables and MaxChildren.

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,9 @@
 #include "export/csv.h"
 #include "gen_fixture.h"
 #include "generation/run.h"
+#include "platform/sjis.h"
+#include "population/settings.h"
+#include "version.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -101,6 +105,25 @@ std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
   return rows;
 }
 
+// The raw text of a field of the one-line JSON summary: a number, a string with its quotes, an
+// object or a list (the summary nests nothing deeper).
+std::string summary_field(const std::string& summary, const std::string& name) {
+  const std::regex field("\"" + name + "\":(\"[^\"]*\"|\\{[^{}]*\\}|\\[[^\\]]*\\]|[^,{}\\[\\]]+)");
+  std::smatch m;
+  return std::regex_search(summary, m, field) ? m[1].str() : "";
+}
+
+// The summary's settings, NAME=VALUE in its order.
+std::vector<std::string> summary_settings(const std::string& summary) {
+  const std::string object = summary_field(summary, "settings");
+  std::vector<std::string> sets;
+  const std::regex entry("\"([A-Za-z]+)\":(-?[0-9]+)");
+  for (auto it = std::sregex_iterator(object.begin(), object.end(), entry); it != std::sregex_iterator(); ++it) {
+    sets.push_back((*it)[1].str() + "=" + (*it)[2].str());
+  }
+  return sets;
+}
+
 const std::string kPersonsHeader = duz::persons_csv_header();
 const std::string kHousesHeader = duz::houses_csv_header();
 
@@ -124,6 +147,19 @@ TEST_F(BatchTool, BadOptionsExitWithStatus2AndOneLine) {
       {"--memorial", "2026"},
       {"--memorial", "this-year", "m.csv"},
       {"--memorial", "0", "m.csv"},
+      {"--seed="},
+      {"--chart=1"},
+      {"--encoding"},
+      {"--encoding", "latin1"},
+      {"--encoding=UTF-8"},
+      {"--config"},
+      {"--config="},
+      {"--config", (dir_ / "missing.toml").string()},
+      {"--config", dir_.string()},
+      {"--quiet=maybe"},
+      {"--help=yes"},
+      {"-x"},
+      {"stray"},
   };
   for (const auto& args : bad) {
     const Result r = run(args);
@@ -140,7 +176,8 @@ TEST_F(BatchTool, SummaryAndFiles) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.err.empty()) << r.err;
   const std::regex summary(
-      R"(\{"houses":([0-9]+),"persons":([0-9]+),"extinct":([0-9]+),"surviving":([0-9]+),"capacity_full":false,"seconds":[0-9]+\.[0-9]+\}\n)");
+      R"(\{"houses":([0-9]+),"persons":([0-9]+),"extinct":([0-9]+),"surviving":([0-9]+),"capacity_full":false,"seconds":[0-9]+\.[0-9]+,)"
+      R"("version":"[0-9.]+","seed":1,"today":"2026-12-30","settings":\{[^{}]*\},"files":\[[^\]]*\]\}\n)");
   std::smatch m;
   ASSERT_TRUE(std::regex_match(r.out, m, summary)) << r.out;
   const std::size_t houses = std::stoul(m[1]), persons = std::stoul(m[2]);
@@ -238,6 +275,14 @@ TEST_F(BatchTool, RepeatedOptionsAreBadOptions) {
       {{"--version", "--version"}, "--version"},
       {{"--set", "FounderHouseCount=5", "--set", "FounderHouseCount=3"}, "FounderHouseCount"},
       {{"--set", "StartYear=1800", "--set", "FounderHouseCount=3", "--set", "StartYear=1800"}, "StartYear"},
+      {{"--seed=1", "--seed", "2"}, "--seed"},
+      {{"--chart=1", d + "/c1", "--chart", "2", d + "/c2"}, "--chart"},
+      {{"--set=StartYear=1800", "--set", "StartYear=1900"}, "StartYear"},
+      {{"-q", "--quiet"}, "--quiet"},
+      {{"-q", "-q"}, "--quiet"},
+      {{"--encoding", "utf-8", "--encoding", "cp932"}, "--encoding"},
+      {{"--config", d + "/a.toml", "--config", d + "/b.toml"}, "--config"},
+      {{"--help", "-h"}, "--help"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " … " + c.args.back());
@@ -542,7 +587,7 @@ TEST_F(BatchTool, FilesOnStandardOutput) {
     const Result r = run(to_stdout);
     EXPECT_EQ(r.status, 0) << w[0] << ": " << r.err;
     EXPECT_EQ(r.out, read_all(dir_ / "file")) << w[0];
-    EXPECT_TRUE(std::regex_match(r.err, std::regex(R"(\{"houses":[0-9]+,.*"seconds":[0-9.]+\}\n)"))) << r.err;
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(R"(\{"houses":[0-9]+,.*"seconds":[0-9.]+,.*\}\n)"))) << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "-")) << w[0];
   }
   fs::current_path(was);
@@ -645,5 +690,403 @@ TEST_F(BatchTool, StoppedBySignalLeavesNoTemporary) {
     std::string left;
     for (const auto& e : fs::directory_iterator(c.folder)) left += e.path().filename().string() + " ";
     EXPECT_EQ(left, c.left) << strsignal(c.signal);
+  }
+}
+
+// The summary says all that makes the sample again: the version, the seed (the clock's too), the
+// present day and every setting in effect under its name, as --set takes it (SurnameLimit as typed,
+// a setting that fell back as the value used); and the files written, in the order written.
+TEST_F(BatchTool, SummarySaysWhatMakesTheSampleAgain) {
+  const fs::path a = dir_ / "a", b = dir_ / "b";
+  const Result clock = run({"--set", "FounderHouseCount=3", "--set", "SurnameLimit=2", "--set", "HeirSonPct=abc",
+                            "--set", "StartYear=1750", "-q", "--out", a.string()});
+  ASSERT_EQ(clock.status, 0) << clock.err;
+  EXPECT_EQ(summary_field(clock.out, "version"), std::string("\"") + duz::kVersion + "\"");
+  const std::string seed = summary_field(clock.out, "seed");
+  ASSERT_TRUE(std::regex_match(seed, std::regex("[0-9]+"))) << clock.out;
+  EXPECT_LT(std::stoull(seed), uint64_t{1} << 53) << "a seed every JSON reader reads exactly";
+  const std::string today = summary_field(clock.out, "today");
+  ASSERT_TRUE(std::regex_match(today, std::regex("\"[0-9]{4}-[0-9]{2}-[0-9]{2}\""))) << clock.out;
+  const std::vector<std::string> settings = summary_settings(clock.out);
+  ASSERT_EQ(settings.size(), static_cast<std::size_t>(duz::kBoxCount)) << clock.out;
+  for (int i = 0; i < duz::kBoxCount; ++i) {
+    EXPECT_EQ(settings[static_cast<std::size_t>(i)].rfind(std::string(duz::box_specs()[static_cast<std::size_t>(i)].setting) + "=", 0), 0u)
+        << settings[static_cast<std::size_t>(i)];
+  }
+  for (const char* in_effect : {"FounderHouseCount=3", "SurnameLimit=2", "HeirSonPct=90", "StartYear=1750", "HeirDaughterPct=5"}) {
+    EXPECT_NE(std::find(settings.begin(), settings.end(), in_effect), settings.end()) << in_effect << " in " << clock.out;
+  }
+  EXPECT_EQ(summary_field(clock.out, "files"), "[\"" + (a / "persons.csv").string() + "\",\"" + (a / "houses.csv").string() + "\"]");
+
+  // Its seed, present day and settings give the same files.
+  std::vector<std::string> again = {"--seed", seed, "--today", today.substr(1, 10), "--out", b.string()};
+  for (const std::string& set : settings) {
+    again.push_back("--set");
+    again.push_back(set);
+  }
+  const Result remade = run(again);
+  ASSERT_EQ(remade.status, 0) << remade.err;
+  EXPECT_TRUE(remade.err.empty()) << remade.err;
+  EXPECT_EQ(read_all(b / "persons.csv"), read_all(a / "persons.csv"));
+  EXPECT_EQ(read_all(b / "houses.csv"), read_all(a / "houses.csv"));
+  EXPECT_EQ(summary_settings(remade.out), settings);
+  EXPECT_EQ(summary_field(remade.out, "seed"), seed);
+
+  // Every file written, in the order written; "-" as the name of standard output.
+  const Result all = run({"--seed", "1", "--today", "2026-12-30", "--set", "FounderHouseCount=4", "--out", a.string(),
+                          "--register", "-", "--memorial", "2026", (dir_ / "m.csv").string(), "--sqlite",
+                          (dir_ / "s.db").string(), "--chart", "2", (dir_ / "c.txt").string(), "--gedcom", "1",
+                          (dir_ / "g\"1.ged").string()});
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(summary_field(all.err, "files"),
+            "[\"" + (a / "persons.csv").string() + "\",\"" + (a / "houses.csv").string() + "\",\"-\",\"" +
+                (dir_ / "m.csv").string() + "\",\"" + (dir_ / "s.db").string() + "\",\"" + (dir_ / "c.txt").string() +
+                "\",\"" + (dir_ / "g\\\"1.ged").string() + "\"]")
+      << all.err;
+}
+
+// A setting whose text falls back says so in one line, with the setting, the text given and the
+// value used; the run goes on as before. Accepted texts say nothing, and -q silences the warning.
+TEST_F(BatchTool, SettingsThatFallBackAreWarnedOf) {
+  const std::vector<std::string> base = {"--seed", "2", "--today", "2026-12-30", "--set", "StartYear=1900"};
+  const struct {
+    std::string set;
+    std::string warning;  // the line after "duzavuru-batch: warning: setting "; empty: none
+  } cases[] = {
+      {"FounderHouseCount=abc", "FounderHouseCount=abc: not a whole number from 1 to 5109, 10 used"},
+      {"FounderHouseCount=0", "FounderHouseCount=0: not a whole number from 1 to 5109, 10 used"},
+      {"FounderHouseCount=-5", "FounderHouseCount=-5: not a whole number from 1 to 5109, 10 used"},
+      {"FounderHouseCount=１０", "FounderHouseCount=１０: not a whole number from 1 to 5109, 10 used"},
+      {"FounderHouseCount=", "FounderHouseCount=: not a whole number from 1 to 5109, 10 used"},
+      {"FounderHouseCount=\x1B[2J", "FounderHouseCount=\\x1B[2J: not a whole number from 1 to 5109, 10 used"},
+      {"HeirSonPct=101", "HeirSonPct=101: not a whole number from 0 to 100, 90 used"},
+      {"SurnameLimit=1000", "SurnameLimit=1000: not a whole number from 0 to 999, 999 used"},
+      {"FounderHouseCount=+7", ""},
+      {"SurnameLimit=999", ""},
+      {"HeirSonPct=0", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.set);
+    std::vector<std::string> args = base;
+    args.insert(args.end(), {"--set", c.set});
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, c.warning.empty() ? "" : "duzavuru-batch: warning: setting " + c.warning + "\n");
+    EXPECT_EQ(summary_field(r.out, "houses").empty(), false) << r.out;
+    args.push_back("-q");
+    const Result quiet = run(args);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(summary_field(quiet.out, "houses"), summary_field(r.out, "houses"));
+  }
+}
+
+// --name=value is --name value, for options of one value and of two.
+TEST_F(BatchTool, OptionsWithAnEqualsSign) {
+  const auto args = [&](const fs::path& d, bool equals) {
+    const auto opt = [&](const std::string& name, const std::string& v) {
+      return equals ? std::vector<std::string>{name + "=" + v} : std::vector<std::string>{name, v};
+    };
+    std::vector<std::string> a;
+    for (const auto& part : {opt("--seed", "6"), opt("--today", "2026-12-30"), opt("--set", "FounderHouseCount=5"),
+                             opt("--out", d.string()), opt("--register", (d / "r.csv").string()),
+                             opt("--chart", "2"), std::vector<std::string>{(d / "c.txt").string()},
+                             opt("--memorial", "2026"), std::vector<std::string>{(d / "m.csv").string()},
+                             opt("--encoding", "utf-8-bom")}) {
+      a.insert(a.end(), part.begin(), part.end());
+    }
+    return a;
+  };
+  const Result spaced = run(args(dir_ / "s", false));
+  const Result joined = run(args(dir_ / "j", true));
+  ASSERT_EQ(spaced.status, 0) << spaced.err;
+  ASSERT_EQ(joined.status, 0) << joined.err;
+  for (const char* f : {"persons.csv", "houses.csv", "r.csv", "c.txt", "m.csv"}) {
+    ASSERT_TRUE(fs::exists(dir_ / "s" / f)) << f;
+    EXPECT_EQ(read_all(dir_ / "j" / f), read_all(dir_ / "s" / f)) << f;
+  }
+  EXPECT_EQ(summary_settings(joined.out), summary_settings(spaced.out));
+}
+
+// --config FILE gives options by their long names and settings in its [set] table; the command
+// line wins over the file, option by option and setting by setting. Both the TOML form and the INI
+// form of a list (values after one another) are read.
+TEST_F(BatchTool, ConfigFile) {
+  const fs::path toml = dir_ / "run.toml", ini = dir_ / "run.ini";
+  std::ofstream(toml) << "# a sample of three founding houses\n"
+                         "seed = 8\n"
+                         "today = \"2026-12-30\"\n"
+                         "out = \"" << (dir_ / "f").string() << "\"\n"
+                         "memorial = [2026, \"" << (dir_ / "f" / "m.csv").string() << "\"]\n"
+                         "encoding = \"cp932\"\n"
+                         "quiet = true\n"
+                         "\n"
+                         "[set]\n"
+                         "FounderHouseCount = 3\n"
+                         "StartYear = 1700\n"
+                         "HeirSonPct = abc\n";
+  std::ofstream(ini) << "seed=8\n"
+                        "today=2026-12-30\n"
+                        "out=" << (dir_ / "i").string() << "\n"
+                        "memorial=2026 " << (dir_ / "i" / "m.csv").string() << "\n"
+                        "encoding=cp932\n"
+                        "q=true\n"
+                        "[set]\n"
+                        "FounderHouseCount=3\n"
+                        "StartYear=1700\n"
+                        "HeirSonPct=abc\n";
+  const std::vector<std::string> same = {"--seed", "8", "--today", "2026-12-30", "--memorial", "2026", "m.csv",
+                                         "--encoding", "cp932", "-q", "--set", "FounderHouseCount=3",
+                                         "--set", "StartYear=1700", "--set", "HeirSonPct=abc"};
+  const auto in = [&](const fs::path& d) {
+    std::vector<std::string> a = same;
+    a[6] = (d / "m.csv").string();
+    a.insert(a.end(), {"--out", d.string()});
+    return a;
+  };
+  ASSERT_EQ(run(in(dir_ / "c")).status, 0);
+  for (const fs::path& file : {toml, ini}) {
+    SCOPED_TRACE(file.filename().string());
+    const fs::path d = dir_ / (file == toml ? "f" : "i");
+    const Result r = run({"--config", file.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "quiet = true";
+    for (const char* f : {"persons.csv", "houses.csv", "m.csv"}) {
+      ASSERT_TRUE(fs::exists(d / f)) << f;
+      EXPECT_EQ(read_all(d / f), read_all(dir_ / "c" / f)) << f;
+    }
+  }
+
+  // The command line over the file: its seed and FounderHouseCount, the file's StartYear.
+  const fs::path over = dir_ / "o";
+  const Result r = run({"--config", toml.string(), "--seed", "9", "--out", over.string(), "--set", "FounderHouseCount=4",
+                        "--encoding", "utf-8"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(summary_field(r.out, "seed"), "9");
+  const std::vector<std::string> sets = summary_settings(r.out);
+  for (const char* in_effect : {"FounderHouseCount=4", "StartYear=1700", "HeirSonPct=90"}) {
+    EXPECT_NE(std::find(sets.begin(), sets.end(), in_effect), sets.end()) << in_effect << " in " << r.out;
+  }
+  const Result cli = run({"--seed", "9", "--today", "2026-12-30", "--set", "FounderHouseCount=4", "--set", "StartYear=1700",
+                          "--set", "HeirSonPct=abc", "-q", "--out", (dir_ / "p").string()});
+  ASSERT_EQ(cli.status, 0) << cli.err;
+  EXPECT_EQ(read_all(over / "persons.csv"), read_all(dir_ / "p" / "persons.csv"));
+  EXPECT_TRUE(fs::exists(dir_ / "f" / "m.csv")) << "the file's memorial services, written where the file says";
+
+  // A setting given in the file falls back with a warning too.
+  const fs::path loud = dir_ / "loud.toml";
+  std::ofstream(loud) << "seed = 1\ntoday = \"2026-12-30\"\n[set]\nFounderHouseCount = 0\n";
+  const Result warned = run({"--config", loud.string()});
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(warned.err, "duzavuru-batch: warning: setting FounderHouseCount=0: not a whole number from 1 to 5109, 10 used\n");
+}
+
+// What a --config file may not hold: every mistake is a bad option, one line naming the file and
+// the key, and nothing is written.
+TEST_F(BatchTool, BadConfigFiles) {
+  const struct {
+    std::string text;
+    std::string says;
+  } cases[] = {
+      {"sed = 1\n", "bad.toml: unknown key: sed"},
+      {"seed = 1\n[sets]\nStartYear = 1700\n", "bad.toml: unknown table: sets"},
+      {"a.b = 1\n", "bad.toml: unknown key: a.b"},
+      {"[set]\nStartYears = 1700\n", "bad.toml: unknown setting: StartYears"},
+      {"[set]\nStartYear = 1700\nFounderHouseCount = 3\nStartYear = 1800\n", "bad.toml: setting given twice: StartYear"},
+      {"[set]\nStartYear = [1700, 1800]\n", "bad.toml: setting StartYear takes one value"},
+      {"seed = 1\ntoday = \"2026-12-30\"\nseed = 2\n", "bad.toml: key given twice: seed"},
+      {"quiet = true\nq = false\n", "bad.toml: key given twice: q"},
+      {"set = [\"StartYear=1700\"]\n", "bad.toml: unknown key: set"},
+      {"config = \"other.toml\"\n", "bad.toml: unknown key: config"},
+      {"help = true\n", "bad.toml: unknown key: help"},
+      {"seed = [1, 2]\n", "--seed: takes one value"},
+      {"chart = 2\n", "--chart: takes two values, HOUSE FILE"},
+      {"seed = x\n", "--seed: not a non-negative integer: x"},
+      {"encoding = \"utf-16\"\n", "--encoding: not utf-8, utf-8-bom or cp932: utf-16"},
+      {"quiet = perhaps\n", "--quiet: not true or false: perhaps"},
+      {"\x1B]0;t\x07 = 1\n", "bad.toml: unknown key: \\x1B]0;t\\x07"},
+  };
+  const fs::path file = dir_ / "bad.toml";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::ofstream(file) << c.text << "out = \"" << (dir_ / "never").string() << "\"\n";
+    const Result r = run({"--config", file.string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "never"));
+  }
+  fs::create_directory(dir_ / "folder");
+  fs::permissions(file, fs::perms::none);
+  const bool root = geteuid() == 0;  // root reads a file without permissions
+  const struct {
+    fs::path name;
+    std::string says;
+  } unreadable[] = {
+      {dir_ / "none.toml", "--config: cannot read " + (dir_ / "none.toml").string() + ": No such file or directory"},
+      {dir_ / "folder", "--config: cannot read " + (dir_ / "folder").string() + ": a folder"},
+      {root ? dir_ / "none.toml" : file,
+       root ? "No such file" : "--config: cannot read " + file.string() + ": Permission denied"},
+  };
+  for (const auto& c : unreadable) {
+    const Result r = run({"--config", c.name.string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+// --help lists every option and every setting with the numbers it accepts, the text it starts with
+// and the value other texts give.
+TEST_F(BatchTool, HelpListsOptionsAndSettings) {
+  const Result r = run({"--help"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.err.empty());
+  EXPECT_EQ(run({"-h"}).out, r.out);
+  for (const char* option : {"--seed N", "--today YYYY-MM-DD", "--dict DIR", "--set NAME=TEXT", "--config FILE", "--out DIR",
+                             "--chart HOUSE FILE", "--register FILE", "--memorial YEAR FILE", "--sqlite FILE",
+                             "--gedcom HOUSE FILE", "--encoding utf-8|utf-8-bom|cp932", "-q,--quiet", "--version"}) {
+    EXPECT_TRUE(r.out.find("\n  " + std::string(option) + " ") != std::string::npos ||
+                r.out.find("\n  " + std::string(option) + "\n") != std::string::npos)
+        << option;
+  }
+  for (const duz::BoxSpec& spec : duz::box_specs()) {
+    const std::size_t at = r.out.find("\n  " + std::string(spec.setting) + " ");
+    ASSERT_NE(at, std::string::npos) << spec.setting;
+    // The line with its runs of spaces as one.
+    std::string line;
+    for (std::size_t i = at + 3; i < r.out.size() && r.out[i] != '\n'; ++i) {
+      if (r.out[i] != ' ' || line.back() != ' ') line += r.out[i];
+    }
+    const std::string expected = spec.field == &duz::Settings::SurnameLimit
+                                     ? "0 to S-1 S S-1"
+                                     : std::to_string(spec.lo) + " to " + std::to_string(spec.hi) + " " + spec.initial +
+                                           " " + std::to_string(spec.fallback);
+    EXPECT_EQ(line, std::string(spec.setting) + " " + expected + " " + spec.caption);
+  }
+}
+
+namespace {
+
+// The tool run with standard error on a terminal (standard output to a file): what the terminal
+// received, and the exit status.
+struct OnTerminal {
+  int status = -1;
+  std::string terminal;
+  std::string out;
+};
+
+OnTerminal run_on_terminal(const fs::path& dir, const std::vector<std::string>& args) {
+  OnTerminal t;
+  const fs::path out = dir / "stdout";
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  if (child < 0) return t;
+  if (child == 0) {
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDOUT_FILENO);
+    std::vector<std::string> all = {std::string(DUZ_BIN_DIR) + "/duzavuru-batch"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  char buf[4096];
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) t.terminal.append(buf, static_cast<std::size_t>(n));
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  close(master);
+  t.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  t.out = read_all(out);
+  return t;
+}
+
+}  // namespace
+
+// On a terminal, standard error carries one progress line rewritten in place: the run's stages and
+// each file being written, cleared at the end; a warning comes before it. -q shows neither. (Not
+// on a terminal, as in the other tests, standard error stays empty.)
+TEST_F(BatchTool, ProgressLineOnATerminal) {
+  const std::vector<std::string> args = {"--seed", "1", "--today", "2026-12-30", "--set", "FounderHouseCount=20",
+                                         "--set", "HeirSonPct=x", "--out", (dir_ / "o").string(), "--register",
+                                         (dir_ / "r.csv").string(), "--sqlite", (dir_ / "s.db").string()};
+  const OnTerminal t = run_on_terminal(dir_, args);
+  ASSERT_EQ(t.status, 0) << t.terminal;
+  EXPECT_TRUE(std::regex_match(t.out, std::regex(R"(\{"houses":.*\}\n)"))) << t.out;
+  const std::string warning = "duzavuru-batch: warning: setting HeirSonPct=x: not a whole number from 0 to 100, 90 used\r\n";
+  ASSERT_EQ(t.terminal.rfind(warning, 0), 0u) << t.terminal;
+  const std::string line = t.terminal.substr(warning.size());
+  std::size_t at = 0;
+  for (const char* shown : {"\rfounding houses", "\rbranch houses", "\rposthumous names 0%", "\rposthumous names 99%",
+                            "\rnatal-house links 0%", "\rwriting persons.csv and houses.csv",
+                            "\rwriting the death register", "\rwriting the database"}) {
+    const std::size_t found = line.find(shown, at);
+    ASSERT_NE(found, std::string::npos) << shown << " after " << at << " in " << line;
+    at = found + 1;
+  }
+  EXPECT_EQ(line.find('\n'), std::string::npos) << "no line ends on the terminal";
+  // Cleared: the last line written over with spaces, the cursor back at its start.
+  const std::string last = "writing the database";
+  EXPECT_EQ(line.substr(line.rfind("\rwriting") + 1, last.size()), last);
+  EXPECT_EQ(line.substr(line.size() - last.size() - 2), "\r" + std::string(last.size(), ' ') + "\r");
+
+  std::vector<std::string> quiet = args;
+  quiet.push_back("-q");
+  const OnTerminal q = run_on_terminal(dir_, quiet);
+  EXPECT_EQ(q.status, 0);
+  EXPECT_EQ(q.terminal, "");
+  EXPECT_EQ(summary_field(q.out, "persons"), summary_field(t.out, "persons"));
+}
+
+// --encoding writes every CSV file alike: utf-8 with no byte-order mark, utf-8-bom with one, cp932
+// as the records' Shift-JIS bytes. Without it each file keeps its own (the pair without a mark, the
+// register and the memorial services with one). The fields are the same texts in every encoding.
+TEST_F(BatchTool, CsvEncodings) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const char* files[] = {"persons.csv", "houses.csv", "r.csv", "m.csv"};
+  const auto write = [&](const std::string& encoding) {
+    const fs::path d = dir_ / (encoding.empty() ? "default" : encoding);
+    std::vector<std::string> args = {"--seed", "1", "--today", "2026-12-30", "--set", "FounderHouseCount=10",
+                                     "--out", d.string(), "--register", (d / "r.csv").string(),
+                                     "--memorial", "2026", (d / "m.csv").string()};
+    if (!encoding.empty()) args.insert(args.end(), {"--encoding", encoding});
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> texts;
+    for (const char* f : files) texts.push_back(read_all(d / f));
+    return texts;
+  };
+  const std::vector<std::string> plain = write("");
+  const struct {
+    std::string encoding;
+    bool marks[4];  // a byte-order mark on persons.csv, houses.csv, the register, the memorial services
+  } cases[] = {
+      {"", {false, false, true, true}},
+      {"utf-8", {false, false, false, false}},
+      {"utf-8-bom", {true, true, true, true}},
+      {"cp932", {false, false, false, false}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> texts = write(c.encoding);
+    for (std::size_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(c.encoding + " " + files[i]);
+      const bool marked = texts[i].rfind(bom, 0) == 0;
+      EXPECT_EQ(marked, c.marks[i]);
+      const std::string body = texts[i].substr(marked ? bom.size() : 0);
+      const std::string expected = plain[i].substr(plain[i].rfind(bom, 0) == 0 ? bom.size() : 0);
+      if (c.encoding != "cp932") {
+        EXPECT_EQ(body, expected);
+        continue;
+      }
+      EXPECT_NE(body, expected) << "Japanese texts in Shift-JIS";
+      auto rows = parse_csv(body);
+      for (auto& row : rows) {
+        for (std::string& field : row) field = duz::utf8(field);
+      }
+      EXPECT_EQ(rows, parse_csv(expected));
+    }
   }
 }

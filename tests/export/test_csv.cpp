@@ -141,6 +141,49 @@ TEST_F(CsvWriter, QuotingAndTextsThatDoNotConvert) {
   }
 }
 
+// The three encodings of a file: UTF-8 as above, the same bytes after a byte-order mark, or the
+// records' Shift-JIS bytes unconverted (a half character stays the byte it is); the header and
+// the quoting are the same in all three. Both the sample's pair and a file of the caller's own
+// columns.
+TEST_F(CsvWriter, Encodings) {
+  s_->Persons[1].name = sj("花") + "," + sj("子");
+  s_->Houses[1].surname = sj("山田").substr(0, 3);
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string persons_header = persons_csv_header() + "\r\n";
+  const std::string utf8_row = "1,2,\"花,子\",男,初代,先祖,1801-02-03,70,1871-12-31,光院居士,1821-04-05,20,1,1,3,4,7\r\n";
+  const std::string sjis_row = sj("1,2,\"花,子\",男,初代,先祖,1801-02-03,70,1871-12-31,光院居士,1821-04-05,20,1,1,3,4,7\r\n");
+  const std::string sjis_surname = "1," + sj("山田").substr(0, 3) + ",123-4567,";
+  const struct {
+    duz::CsvEncoding encoding;
+    std::string persons;       // persons.csv whole
+    std::string house_starts;  // the start of houses.csv's record
+    std::string own_file;      // the caller's own file whole
+  } cases[] = {
+      {CsvEncoding::utf8, persons_header + utf8_row, "1,山\xEF\xBF\xBD,123-4567,", "a,b\r\n\"花,子\",1\r\n"},
+      {CsvEncoding::utf8_bom, bom + persons_header + utf8_row, "1,山\xEF\xBF\xBD,123-4567,",
+       bom + "a,b\r\n\"花,子\",1\r\n"},
+      {CsvEncoding::cp932, persons_header + sjis_row, sjis_surname, "a,b\r\n" + sj("\"花,子\",1\r\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.encoding));
+    const WriteResult r = write_sample_csv(*s_, dir_, c.encoding);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(read_all(dir_ / "persons.csv"), c.persons);
+    const std::string houses = read_all(dir_ / "houses.csv");
+    const std::size_t row = houses.find("\r\n") + 2;
+    EXPECT_EQ(houses.substr(0, row), (c.encoding == CsvEncoding::utf8_bom ? bom : "") + houses_csv_header() + "\r\n");
+    EXPECT_EQ(houses.substr(row, c.house_starts.size()), c.house_starts);
+
+    duz::CsvWriter own(dir_ / "own.csv", c.encoding);
+    own.header("a,b");
+    own.text(sj("花,子"));
+    own.integer(1);
+    own.end_row();
+    ASSERT_TRUE(own.commit().ok);
+    EXPECT_EQ(read_all(dir_ / "own.csv"), c.own_file);
+  }
+}
+
 TEST_F(CsvWriter, UnwritableFolderReportsAndWritesNothing) {
   write_file(dir_ / "plain", "x");
   const WriteResult r = write_sample_csv(*s_, dir_ / "plain" / "out");

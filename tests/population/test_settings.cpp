@@ -111,3 +111,37 @@ TEST(Settings, NamesAreFoundForTheBatchTool) {
   EXPECT_EQ(box_by_setting("SurnameLimit"), Box::SurnameLimit);
   EXPECT_FALSE(box_by_setting("Nope"));
 }
+
+// Whether a text was accepted or fell back, box by box; and the number that, typed again, gives the
+// same value, also for SurnameLimit, whose value is one more than typed and whose fallback is the
+// value of its top number.
+TEST(Settings, ReadingOneBoxAndTypingItsValueAgain) {
+  const struct {
+    Box box;
+    const char* typed;
+    int32_t value;
+    bool accepted;
+    int32_t typed_again;
+  } cases[] = {
+      {Box::FounderHouseCount, "abc", 10, false, 10},  {Box::FounderHouseCount, "0", 10, false, 10},
+      {Box::FounderHouseCount, "-5", 10, false, 10},   {Box::FounderHouseCount, "１０", 10, false, 10},
+      {Box::FounderHouseCount, "", 10, false, 10},     {Box::FounderHouseCount, "10", 10, true, 10},
+      {Box::FounderHouseCount, "+7", 7, true, 7},      {Box::HeirSonPct, "101", 90, false, 90},
+      {Box::HeirSonPct, "100", 100, true, 100},        {Box::AvgChildrenOld, "20", 20, true, 20},
+      {Box::SurnameLimit, "0", 1, true, 0},            {Box::SurnameLimit, "5", 6, true, 5},
+      {Box::SurnameLimit, "899", 900, true, 899},      {Box::SurnameLimit, "900", 900, false, 899},
+      {Box::SurnameLimit, "-1", 900, false, 899},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(spec_of(c.box).setting) + "=" + c.typed);
+    const BoxReading r = read_box(c.box, c.typed, 900);
+    EXPECT_EQ(r.value, c.value);
+    EXPECT_EQ(r.accepted, c.accepted);
+    EXPECT_EQ(typed_value(c.box, r.value), c.typed_again);
+    const BoxReading again = read_box(c.box, std::to_string(typed_value(c.box, r.value)), 900);
+    EXPECT_EQ(again.value, r.value);
+    EXPECT_TRUE(again.accepted);
+  }
+  EXPECT_EQ(accepted_range(Box::SurnameLimit, 900), (std::pair<int32_t, int32_t>{0, 899}));
+  EXPECT_EQ(accepted_range(Box::StartYear, 900), (std::pair<int32_t, int32_t>{1, kMaxStartYear}));
+}
