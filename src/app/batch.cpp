@@ -160,12 +160,13 @@ int run(const BatchOptions& o) {
   }
 
   const int32_t surnames = store->dict.SurnameAvailable;
+  const int32_t today_year = year_of(store->Today);
   BoxTexts boxes = initial_box_texts(surnames);
   for (const auto& [box, text] : o.sets) {
     boxes[static_cast<std::size_t>(box)] = text;
-    const BoxReading reading = read_box(box, text, surnames);
+    const BoxReading reading = read_box(box, text, surnames, today_year);
     if (!reading.accepted && !o.quiet) {
-      const auto [lo, hi] = accepted_range(box, surnames);
+      const auto [lo, hi] = accepted_range(box, surnames, today_year);
       console.say("warning: setting " + std::string(spec_of(box).setting) + "=" + shown(text, kShownChars) +
                   ": not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", " +
                   std::to_string(typed_value(box, reading.value)) + " used");
@@ -176,7 +177,7 @@ int run(const BatchOptions& o) {
   for (int i = 0; i < kBoxCount; ++i) {
     const Box box = static_cast<Box>(i);
     settings += std::string(settings.empty() ? "" : ",") + json_string(spec_of(box).setting) + ":" +
-                std::to_string(typed_value(box, read_box(box, boxes[static_cast<std::size_t>(i)], surnames).value));
+                std::to_string(typed_value(box, read_box(box, boxes[static_cast<std::size_t>(i)], surnames, today_year).value));
   }
 
   ProgressHost host(console);

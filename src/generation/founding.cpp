@@ -65,7 +65,7 @@ void make_shoki(Store& s, BoxTexts& boxes, Clock& clock) {
   s.rng.seed_with(clock.seed());
   clear_previous_run(s);
   s.reset_for_run();
-  read_settings(boxes, s.settings, s.dict.SurnameAvailable);
+  read_settings(boxes, s.settings, s.dict.SurnameAvailable, year_of(s.Today));
 }
 
 void make_juusyo(Store& s, int32_t i) {

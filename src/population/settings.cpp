@@ -1,5 +1,7 @@
 #include "population/settings.h"
 
+#include <algorithm>
+
 #include "platform/intconv.h"
 
 namespace duz {
@@ -59,14 +61,17 @@ void build_child_table(int32_t& n, ChildTable& table) {
   n = v - 1;  // the largest value appended; n itself when n ≤ 1
 }
 
-std::pair<int32_t, int32_t> accepted_range(Box b, int32_t surname_available) {
+std::pair<int32_t, int32_t> accepted_range(Box b, int32_t surname_available, int32_t today_year) {
   if (b == Box::SurnameLimit) return {0, surname_available - 1};
+  // Founders born after the present would live in no year the sample shows; their first dates
+  // would be written before the dates they are computed from exist.
+  if (b == Box::StartYear) return {spec_of(b).lo, std::min(spec_of(b).hi, today_year)};
   return {spec_of(b).lo, spec_of(b).hi};
 }
 
-BoxReading read_box(Box b, std::string_view text, int32_t surname_available) {
+BoxReading read_box(Box b, std::string_view text, int32_t surname_available, int32_t today_year) {
   const std::optional<int32_t> v = parse_int(text);
-  const auto [lo, hi] = accepted_range(b, surname_available);
+  const auto [lo, hi] = accepted_range(b, surname_available, today_year);
   const bool accepted = v && *v >= lo && *v <= hi;
   if (b == Box::SurnameLimit) {
     // A value v accepted gives v + 1, so the draw over 0 … limit − 2 takes the first v surnames.
@@ -77,11 +82,11 @@ BoxReading read_box(Box b, std::string_view text, int32_t surname_available) {
 
 int32_t typed_value(Box b, int32_t value) { return b == Box::SurnameLimit ? value - 1 : value; }
 
-void read_settings(BoxTexts& texts, Settings& s, int32_t surname_available) {
+void read_settings(BoxTexts& texts, Settings& s, int32_t surname_available, int32_t today_year) {
   for (int i = 0; i < kBoxCount; ++i) {
     const Box b = static_cast<Box>(i);
     std::string& text = texts[static_cast<std::size_t>(i)];
-    const int32_t value = read_box(b, text, surname_available).value;
+    const int32_t value = read_box(b, text, surname_available, today_year).value;
     s.*spec_of(b).field = value;
     text = std::to_string(value);
   }

@@ -57,7 +57,8 @@ struct BoxSpec {
   bool on_main_window;   // main window (true) or detail-settings dialog
   const char* caption;   // the caption beside the box (UTF-8)
   const char* initial;   // the text the box starts with (UTF-8); SurnameLimit starts with the surname count
-  int32_t lo, hi;        // accepted range; hi of SurnameLimit is set by the surnames loaded
+  int32_t lo, hi;        // accepted range; hi of SurnameLimit is set by the surnames loaded, and
+                         // StartYear's is lowered to the year of Today
   int32_t fallback;
   int32_t Settings::*field;
 };
@@ -79,10 +80,12 @@ struct BoxReading {
   int32_t value = 0;
   bool accepted = false;
 };
-BoxReading read_box(Box b, std::string_view text, int32_t surname_available);
+// today_year is the year of Today: a line cannot start after the present.
+BoxReading read_box(Box b, std::string_view text, int32_t surname_available, int32_t today_year);
 
-// The texts box b accepts, lo … hi: the spec's range, SurnameLimit's 0 … surname_available − 1.
-std::pair<int32_t, int32_t> accepted_range(Box b, int32_t surname_available);
+// The texts box b accepts, lo … hi: the table's range, SurnameLimit's 0 … surname_available − 1,
+// StartYear's up to today_year at most.
+std::pair<int32_t, int32_t> accepted_range(Box b, int32_t surname_available, int32_t today_year);
 
 // The number that, typed into box b, gives `value` (a value read_box gave) again: the value itself,
 // one less for SurnameLimit, whose value is one more than the number typed.
@@ -90,7 +93,7 @@ int32_t typed_value(Box b, int32_t value);
 
 // Reads every box by its rule into the settings, writes the values in effect back into the texts,
 // and builds the child-count tables and MaxChildren.
-void read_settings(BoxTexts& texts, Settings& s, int32_t surname_available);
+void read_settings(BoxTexts& texts, Settings& s, int32_t surname_available, int32_t today_year);
 
 // Builds a child-count table from the average n and replaces n by the largest value appended.
 void build_child_table(int32_t& n, ChildTable& table);

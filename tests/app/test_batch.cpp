@@ -433,16 +433,25 @@ TEST_F(BatchTool, ClosedStandardOutputPipe) {
   EXPECT_NE(said.find("cannot write to standard output: Broken pipe"), std::string::npos) << said;
 }
 
-// Years stay within four digits: start years beyond the bound fall back to the default, and the
-// latest accepted start gives records whose every date has four digits and no one dies before
+// Years stay within four digits: start years beyond the bound or after the year of Today fall
+// back to the default (no founders born in the future, no zero date among the first children), and
+// the latest accepted start gives records whose every date has four digits and no one dies before
 // being born.
 TEST_F(BatchTool, YearsStayWithinFourDigits) {
-  const Result fallback = run({"--seed", "4", "--today", "2026-12-30", "--set", "StartYear=2147483647", "--out",
-                               (dir_ / "f").string()});
   const Result plain = run({"--seed", "4", "--today", "2026-12-30", "--out", (dir_ / "p").string()});
-  ASSERT_EQ(fallback.status, 0) << fallback.err;
   ASSERT_EQ(plain.status, 0) << plain.err;
-  EXPECT_EQ(read_all(dir_ / "f" / "persons.csv"), read_all(dir_ / "p" / "persons.csv"));
+  for (const char* late : {"StartYear=2147483647", "StartYear=3000", "StartYear=2027"}) {
+    SCOPED_TRACE(late);
+    const Result fallback = run({"--seed", "4", "--today", "2026-12-30", "--set", late, "--out", (dir_ / "f").string()});
+    ASSERT_EQ(fallback.status, 0) << fallback.err;
+    EXPECT_EQ(fallback.err, "duzavuru-batch: warning: setting " + std::string(late) +
+                                ": not a whole number from 1 to 2026, 1800 used\n");
+    EXPECT_EQ(read_all(dir_ / "f" / "persons.csv"), read_all(dir_ / "p" / "persons.csv"));
+  }
+  const Result present = run({"--seed", "4", "--today", "2026-12-30", "--set", "StartYear=2026", "--out",
+                              (dir_ / "n").string()});
+  ASSERT_EQ(present.status, 0) << present.err;
+  EXPECT_EQ(present.err, "");
 
   EXPECT_EQ(run({"--today", "9001-01-01"}).status, 2);
   const Result late = run({"--seed", "4", "--today", "9000-12-31", "--set", "StartYear=9000", "--set",

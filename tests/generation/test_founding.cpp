@@ -382,10 +382,11 @@ TEST(FoundingStage, MoreFoundersThanHouseSlotsIsAFullTable) {
   EXPECT_EQ(host.full_calls, 1);
 }
 
-// The latest start year accepted keeps every date of the lines within four-digit years, and no
-// one dies before being born.
+// The latest start year accepted, in the latest present accepted, keeps every date of the lines
+// within four-digit years, and no one dies before being born.
 TEST(FoundingStage, LatestStartYear) {
   auto s = make_store();
+  s->Today = encode_date(kLastTodayYear, 12, 31);
   start_run(*s, 3, {{Box::FounderHouseCount, "20"}, {Box::StartYear, std::to_string(kMaxStartYear)}});
   EXPECT_EQ(s->settings.StartYear, kMaxStartYear);
   RunHost host;

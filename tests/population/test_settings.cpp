@@ -9,6 +9,8 @@ using namespace duz;
 namespace {
 std::vector<int32_t> table_values(const ChildTable& t) { return {t.v.begin(), t.v.begin() + t.count}; }
 std::string& text(BoxTexts& t, Box b) { return t[static_cast<std::size_t>(b)]; }
+// The year of Today the boxes are read in.
+constexpr int32_t kTodayYear = 2026;
 }  // namespace
 
 TEST(ChildTable, BuildRule) {
@@ -42,7 +44,7 @@ TEST(Settings, DefaultsReadBack) {
   EXPECT_EQ(text(t, Box::SurnameLimit), "900");
   EXPECT_EQ(text(t, Box::HeirSonPct), "98");
   Settings s;
-  read_settings(t, s, 900);
+  read_settings(t, s, 900, kTodayYear);
   EXPECT_EQ(s.FounderHouseCount, 10);
   EXPECT_EQ(s.StartYear, 1800);
   EXPECT_EQ(s.HeirSonPct, 98);
@@ -66,8 +68,8 @@ TEST(Settings, RangesAndFallbacks) {
       {Box::FounderHouseCount, "0", 10, "10"},      {Box::FounderHouseCount, "5110", 10, "10"},
       {Box::FounderHouseCount, "word", 10, "10"},   {Box::FounderHouseCount, "5109", 5109, "5109"},
       {Box::FounderHouseCount, "1", 1, "1"},        {Box::StartYear, "-5", 1800, "1800"},
-      {Box::StartYear, "", 1800, "1800"},           {Box::StartYear, "9000", 9000, "9000"},
-      {Box::StartYear, "9001", 1800, "1800"},       {Box::StartYear, "2147483647", 1800, "1800"},
+      {Box::StartYear, "", 1800, "1800"},           {Box::StartYear, "2026", 2026, "2026"},
+      {Box::StartYear, "2027", 1800, "1800"},       {Box::StartYear, "2147483647", 1800, "1800"},
       {Box::HeirSonPct, "101", 90, "90"},           {Box::HeirDaughterPct, "x", 90, "90"},
       {Box::HeirSonPct, "+50", 50, "50"},           {Box::MaxRemarriages, "11", 5, "5"},
       {Box::MaxRemarriages, "10", 10, "10"},        {Box::AvgChildrenOld, "21", 9, "6"},
@@ -77,7 +79,7 @@ TEST(Settings, RangesAndFallbacks) {
     BoxTexts t = initial_box_texts(900);
     text(t, c.box) = c.typed;
     Settings s;
-    read_settings(t, s, 900);
+    read_settings(t, s, 900, kTodayYear);
     EXPECT_EQ(s.*spec_of(c.box).field, c.value) << spec_of(c.box).setting << " " << c.typed;
     EXPECT_EQ(text(t, c.box), c.shown) << spec_of(c.box).setting << " " << c.typed;
   }
@@ -87,22 +89,22 @@ TEST(Settings, SurnameLimitCreepsByOnePerRun) {
   BoxTexts t = initial_box_texts(900);
   Settings s;
   text(t, Box::SurnameLimit) = "90";
-  read_settings(t, s, 900);
+  read_settings(t, s, 900, kTodayYear);
   EXPECT_EQ(s.SurnameLimit, 91);
   EXPECT_EQ(text(t, Box::SurnameLimit), "91");
-  read_settings(t, s, 900);  // a second run without editing draws from one surname more
+  read_settings(t, s, 900, kTodayYear);  // a second run without editing draws from one surname more
   EXPECT_EQ(s.SurnameLimit, 92);
   for (const char* typed : {"900", "-1", "", "899x"}) {
     text(t, Box::SurnameLimit) = typed;
-    read_settings(t, s, 900);
+    read_settings(t, s, 900, kTodayYear);
     EXPECT_EQ(s.SurnameLimit, 900) << typed;
     EXPECT_EQ(text(t, Box::SurnameLimit), "900") << typed;
   }
   text(t, Box::SurnameLimit) = "899";
-  read_settings(t, s, 900);
+  read_settings(t, s, 900, kTodayYear);
   EXPECT_EQ(s.SurnameLimit, 900);
   text(t, Box::SurnameLimit) = "0";
-  read_settings(t, s, 900);
+  read_settings(t, s, 900, kTodayYear);
   EXPECT_EQ(s.SurnameLimit, 1);
 }
 
@@ -131,17 +133,20 @@ TEST(Settings, ReadingOneBoxAndTypingItsValueAgain) {
       {Box::SurnameLimit, "0", 1, true, 0},            {Box::SurnameLimit, "5", 6, true, 5},
       {Box::SurnameLimit, "899", 900, true, 899},      {Box::SurnameLimit, "900", 900, false, 899},
       {Box::SurnameLimit, "-1", 900, false, 899},
+      // A line starts in the present at the latest; later years fall back like any other bad text.
+      {Box::StartYear, "3000", 1800, false, 1800},     {Box::StartYear, "1", 1, true, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(spec_of(c.box).setting) + "=" + c.typed);
-    const BoxReading r = read_box(c.box, c.typed, 900);
+    const BoxReading r = read_box(c.box, c.typed, 900, kTodayYear);
     EXPECT_EQ(r.value, c.value);
     EXPECT_EQ(r.accepted, c.accepted);
     EXPECT_EQ(typed_value(c.box, r.value), c.typed_again);
-    const BoxReading again = read_box(c.box, std::to_string(typed_value(c.box, r.value)), 900);
+    const BoxReading again = read_box(c.box, std::to_string(typed_value(c.box, r.value)), 900, kTodayYear);
     EXPECT_EQ(again.value, r.value);
     EXPECT_TRUE(again.accepted);
   }
-  EXPECT_EQ(accepted_range(Box::SurnameLimit, 900), (std::pair<int32_t, int32_t>{0, 899}));
-  EXPECT_EQ(accepted_range(Box::StartYear, 900), (std::pair<int32_t, int32_t>{1, kMaxStartYear}));
+  EXPECT_EQ(accepted_range(Box::SurnameLimit, 900, kTodayYear), (std::pair<int32_t, int32_t>{0, 899}));
+  EXPECT_EQ(accepted_range(Box::StartYear, 900, kTodayYear), (std::pair<int32_t, int32_t>{1, kTodayYear}));
+  EXPECT_EQ(accepted_range(Box::StartYear, 900, kMaxStartYear + 1), (std::pair<int32_t, int32_t>{1, kMaxStartYear}));
 }

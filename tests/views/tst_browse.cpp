@@ -384,17 +384,19 @@ class TestBrowse : public QObject {
     QCOMPARE(b.w.form1->browser().memberGridModel().house(), last);
   }
 
-  void keyUpShowsTheHouseAlsoDuringARun() {
+  void keysShowNoHouseWhileARunRewritesTheSample() {
     Browsed b;
     StringGrid& list = b.list();
     auto shown = [&] { return b.w.form1->browser().memberGridModel().house(); };
     list.setRow(5);
     QCOMPARE(shown(), 5);
-    // While a second run goes on the sample is in use: a selection shows nothing, the key up of
-    // an arrow still does. Looked at from inside the run's branch stage.
+    // While a second run rewrites the sample the member grid shows no house: neither a selection
+    // nor the arrow keys (which still move the list's row) read the records being rewritten.
+    // Looked at from inside the run's branch stage.
     b.f().run().host().setYieldInterval(0);
-    int32_t afterSelection = 0, afterKey = 0;
+    int32_t afterSelection = -1, afterKey = -1;
     int rowAfterKey = 0;
+    QString caption;
     QTimer probe;
     probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -405,13 +407,19 @@ class TestBrowse : public QObject {
       key(list, Qt::Key_Down);
       rowAfterKey = list.row();
       afterKey = shown();
+      caption = ui(b.f()).Label5->text();
     });
     probe.start();
     QTest::mouseClick(ui(b.f()).Button6, Qt::LeftButton);
     QVERIFY2(!probe.isActive(), "no events passed during the run");
-    QCOMPARE(afterSelection, 5);
+    QCOMPARE(afterSelection, 0);
     QCOMPARE(rowAfterKey, 7);
-    QCOMPARE(afterKey, 7);
+    QCOMPARE(afterKey, 0);
+    QCOMPARE(caption, QStringLiteral("作成中"));
+    // After the run: the selected house of the new sample, as the list shows it.
+    QCOMPARE(shown(), b.f().browser().selectedHouse());
+    QVERIFY(shown() > 0);
+    QCOMPARE(ui(b.f()).Label5->text(), member_caption(*b.store, shown()));
   }
 
   void survivingListChoosesARow() {

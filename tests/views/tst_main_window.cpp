@@ -547,7 +547,7 @@ class TestMainWindow : public QObject {
     ui(f).Edit1->setText(QStringLiteral("0"));
     ui(f).Edit2->setText(QStringLiteral("1650"));
     duz::BoxTexts read = f.collectBoxTexts();
-    duz::read_settings(read, s.store->settings, s.store->dict.SurnameAvailable);
+    duz::read_settings(read, s.store->settings, s.store->dict.SurnameAvailable, duz::year_of(s.store->Today));
     f.writeBoxTexts(read);
     QCOMPARE(ui(f).Edit1->text(), QStringLiteral("10"));
     QCOMPARE(ui(f).Edit2->text(), QStringLiteral("1650"));

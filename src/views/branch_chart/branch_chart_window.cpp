@@ -12,6 +12,7 @@
 #include "views/grid/controls.h"
 #include "views/grid/fonts.h"
 #include "views/grid/vertical_text.h"
+#include "views/main/sample_state.h"
 
 namespace duz::views {
 namespace {
@@ -30,6 +31,11 @@ const std::array<std::string, 7>& leftRemarks() {
   return r;
 }
 
+const QString& caption() {
+  static const QString c = QStringLiteral("form_bunnke");
+  return c;
+}
+
 const std::string& repeatMark() {
   static const std::string m = duz::sj("々");
   return m;
@@ -40,7 +46,7 @@ const std::string& repeatMark() {
 Tform_bunnke::Tform_bunnke(const duz::Store& store, duz::Clock& clock, QWidget* parent)
     : QWidget(parent, Qt::Window), store_(store), clock_(clock) {
   setObjectName(QStringLiteral("form_bunnke"));
-  setWindowTitle(QStringLiteral("form_bunnke"));
+  setWindowTitle(caption());
   setFont(dialog_font(11));
   resize(1136, 692);
 
@@ -114,6 +120,24 @@ void Tform_bunnke::bunnke_hyouji(int32_t h) {
   // The indexes describe these tables only; a later run rebuilds them.
   branches_.reset();
   members_.reset();
+}
+
+void Tform_bunnke::followSample(const SampleState& state) {
+  follow_sample(
+      state, this,
+      [this] {
+        StringGrid1->beginUpdate();
+        cells_.clear();
+        texts_.clear();
+        StringGrid1->setColCount(1);
+        StringGrid1->setRowCount(1);
+        StringGrid1->endUpdate();
+        setWindowTitle(caption() + QStringLiteral("　作成中"));
+      },
+      [this] {
+        setWindowTitle(caption());
+        hide();
+      });
 }
 
 void Tform_bunnke::bunnke_hyouji_saiki(int32_t start, int32_t parent) {

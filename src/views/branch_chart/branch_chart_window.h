@@ -26,6 +26,8 @@ class Store;
 
 namespace duz::views {
 
+class SampleState;
+
 class Tform_bunnke : public QWidget {
   Q_OBJECT
  public:
@@ -40,6 +42,10 @@ class Tform_bunnke : public QWidget {
   // Fills the chart for house h and shows the window. branch_depth must have been set for h and
   // every house below it by one walk (duz::number_line); the window itself writes no record.
   void bunnke_hyouji(int32_t h);
+  // A chart is of one line of one sample: while a run rewrites the sample the window shows an
+  // empty chart captioned "作成中", and when the run stops it closes (the chart command draws a
+  // line of the new sample).
+  void followSample(const SampleState& state);
 
   void FormCreate();
   void StringGrid1DrawCell(QPainter& p, const QRect& rect, int col, int row, const CellState& state);

@@ -14,6 +14,7 @@
 #include "population/store.h"
 #include "views/grid/controls.h"
 #include "views/grid/fonts.h"
+#include "views/main/sample_state.h"
 
 namespace duz::views {
 
@@ -171,6 +172,23 @@ void TForm4::FormCreate() {
   ShowMale = true;
   ShowFemale = true;
   FamilyOnly = false;
+}
+
+void TForm4::followSample(const SampleState& state) {
+  follow_sample(
+      state, this,
+      [this] {
+        StringGrid1->beginUpdate();
+        finishRows(1, false);
+        for (QLabel* score : {Label101, Label102, Label103}) score->setText(QStringLiteral("--"));
+        TopPanel->setEnabled(false);
+        setWindowTitle(QStringLiteral("Form4　作成中"));
+      },
+      [this] {
+        TopPanel->setEnabled(true);
+        setWindowTitle(QStringLiteral("Form4"));
+        if (isVisible()) AllClick();
+      });
 }
 
 void TForm4::setSelectedHouse(std::function<int32_t()> source) { selectedHouse_ = std::move(source); }

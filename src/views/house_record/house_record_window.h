@@ -21,6 +21,8 @@ class Store;
 
 namespace duz::views {
 
+class SampleState;
+
 class TForm4 : public QWidget {
   Q_OBJECT
  public:
@@ -46,6 +48,10 @@ class TForm4 : public QWidget {
   // The person detail: persons first … last of one generation block of `house`, by sex only,
   // with repeat records named from their spouse's relation and the present taken as Today.
   void showBlock(int32_t house, int32_t first, int32_t last);
+  // While a run rewrites the sample the window (which a run closes) holds no person, no scores and
+  // no command, and its caption says "作成中"; afterwards it shows the selected house of the new
+  // sample when it is open, and otherwise when the main window's commands next show it.
+  void followSample(const SampleState& state);
 
   // The flag buttons.
   void Button1Click();  // "未来予想"

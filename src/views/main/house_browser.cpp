@@ -34,6 +34,23 @@ HouseBrowser::HouseBrowser(duz::Store& store, BrowserWindow& window, const Sampl
   connect(houses, &StringGrid::keyUp, this, &HouseBrowser::keyUp);
   connect(members, &StringGrid::cellClick, this, &HouseBrowser::StringGrid1DblClick);
   connect(members, &StringGrid::cellDblClick, this, &HouseBrowser::StringGrid1DblClick);
+  // The member grid lays out a house's blocks once and reads its records when drawn: while a run
+  // rewrites the sample it shows no house, and when the run stops (ended, or paused with the house
+  // list refilled) it lays out the selected house of the new sample, blocks and records alike.
+  follow_sample(
+      state_, this,
+      [this] {
+        members_->show(0);
+        window_.setMemberCaption(QStringLiteral("作成中"));
+      },
+      [this] {
+        const int32_t h = listHasData() ? selectedHouse() : 0;
+        if (h > 0) {
+          disp_kojinn_one(h);
+        } else {
+          window_.setMemberCaption(QString());
+        }
+      });
 }
 
 int32_t HouseBrowser::selectedHouse() const { return list().cellData(0, list().row(), kHouseRole).toInt(); }
@@ -74,7 +91,7 @@ void HouseBrowser::SG2Db() {
 void HouseBrowser::keyDown(QKeyEvent* event) {
   if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return;
   event->accept();
-  if (!listHasData()) return;
+  if (state_.runInProgress() || !listHasData()) return;
   if (const int32_t h = selectedHouse(); h > 0) disp_kojinn_one(h);
   // Enter never moves the selection onto the last row.
   if (list().row() < list().rowCount() - 2) list().setRow(list().row() + 1);
@@ -82,8 +99,8 @@ void HouseBrowser::keyDown(QKeyEvent* event) {
 
 void HouseBrowser::keyUp(QKeyEvent* event) {
   if (event->key() != Qt::Key_Up && event->key() != Qt::Key_Down) return;
-  // Also during a run, when SG2Db shows nothing.
-  if (!listHasData()) return;
+  // Also while a run is paused, when SG2Db shows nothing; never while one rewrites the sample.
+  if (state_.runInProgress() || !listHasData()) return;
   if (const int32_t h = selectedHouse(); h > 0) disp_kojinn_one(h);
 }
 

@@ -63,7 +63,16 @@ void MainMenu::updateActions() {
 
 void MainMenu::showStatistics() {
   if (!state_.idle()) return;
-  if (!statistics_) statistics_ = new StatisticsWindow(window_.dialogParent());
+  if (!statistics_) {
+    statistics_ = new StatisticsWindow(window_.dialogParent());
+    // Left open, it follows the runs: empty while one rewrites the sample, the new sample's
+    // figures (and its present day) when it stops; a hidden one is recomputed when next shown.
+    follow_sample(
+        state_, statistics_, [this] { statistics_->showRewriting(); },
+        [this] {
+          if (statistics_->isVisible()) statistics_->showSample(store_);
+        });
+  }
   statistics_->showSample(store_);
   statistics_->show();
   statistics_->raise();

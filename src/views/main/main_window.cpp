@@ -401,10 +401,6 @@ void TForm1::showResults(const duz::SurvivalCount& survival) {
   deathRegisterOrder_ = 1;
 }
 
-void TForm1::sampleComplete() {
-  if (form2_) form2_->sampleChanged();
-}
-
 void TForm1::showSurvivors(const duz::SurvivalCount& survival) {
   {
     // The list's change handler is for the user's choice, not for its refilling.
@@ -495,6 +491,10 @@ AppWindows create_windows(duz::Store& store, duz::Clock& clock, StartOptions opt
   w.form4 = new TForm4(store, clock, owner);
   w.form5 = new TForm5(store.requests, owner);
   w.bunnke = new Tform_bunnke(store, clock, owner);
+  // The windows that show the sample show nothing of it while a run rewrites it.
+  w.form2->followSample(owner->sampleState());
+  w.form4->followSample(owner->sampleState());
+  w.bunnke->followSample(owner->sampleState());
   owner->attach(w.form2, w.form3, w.form4, w.form5, w.bunnke);
   return w;
 }

@@ -125,7 +125,6 @@ class TForm1 : public QMainWindow,
   void repaintBusyState() override;
   void showResults(const duz::SurvivalCount& survival) override;
   void showSurvivors(const duz::SurvivalCount& survival) override;
-  void sampleComplete() override;
 
   // BrowserWindow
   StringGrid* houseList() const override;

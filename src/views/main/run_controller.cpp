@@ -84,7 +84,8 @@ void GuiRunHost::stage_ended(bool restore_caption) {
   // table filled to its last record without ever overflowing it, before anything said so: the
   // caption would still read "作成中" on an idle window.
   w.setCreateCaption(restore_caption ? QStringLiteral("ｻﾝﾌﾟﾙ作成") : QStringLiteral("メモリオーバー"));
-  run_.state_.set(SampleState::State::Idle);
+  // The sample stays in use: the run's last steps (or the resume's end) follow before control
+  // returns to the event loop, and the windows that show the sample wait for them.
 }
 
 void GuiRunHost::results_ready(const duz::SurvivalCount& survival) {
@@ -131,7 +132,6 @@ bool RunController::createSample() {
     // The lines were judged at the end of the branch stage; the natal links made since can end a
     // line, and the list must say of every house what its member grid says.
     window_.showSurvivors({outcome_.extinct, outcome_.surviving, outcome_.surviving_houses});
-    window_.sampleComplete();
   }
   if (state_.state() == SampleState::State::Finishing) finishingEnds();
   state_.set(outcome_.paused ? SampleState::State::Paused : SampleState::State::Idle);

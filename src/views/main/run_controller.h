@@ -47,8 +47,6 @@ class RunWindow {
   virtual void showResults(const duz::SurvivalCount& survival) = 0;
   // The "存続家" list and its counters alone.
   virtual void showSurvivors(const duz::SurvivalCount& survival) = 0;
-  // The whole operation is over: windows that show the finished sample refill.
-  virtual void sampleComplete() = 0;
   virtual duz::BoxTexts collectBoxTexts() const = 0;
   virtual void writeBoxTexts(const duz::BoxTexts& texts) = 0;
 };
@@ -109,9 +107,8 @@ class GuiRunHost final : public duz::RunHost {
 class RunController final : public QObject {
   Q_OBJECT
  public:
-  // The controller sets `state` as the run goes (a stage: running; a branch stage ended without a
-  // pause: idle, as the window is enabled again; the last steps: finishing; after them: paused or
-  // idle).
+  // The controller sets `state` as the run goes (a stage: running; the last steps: finishing; after
+  // them, or after a resumed stage: paused or idle). The windows that show the sample follow it.
   RunController(duz::Store& store, duz::Clock& clock, RunWindow& window, SampleState& state,
                 QObject* parent = nullptr);
 

@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 namespace duz::views {
 
 class SampleState final : public QObject {
@@ -37,5 +39,12 @@ class SampleState final : public QObject {
  private:
   State state_ = State::Idle;
 };
+
+// How a window that shows the sample follows it: `rewriting` when a run starts rewriting the sample
+// (a stage or the run's last steps), `rewritten` once when it has stopped (the run ended, or paused
+// with its lists shown and its dead named). A save only reads the sample and changes nothing
+// shown. The calls end with `context`.
+void follow_sample(const SampleState& state, QObject* context, std::function<void()> rewriting,
+                   std::function<void()> rewritten);
 
 }  // namespace duz::views

@@ -8,6 +8,7 @@
 #include "views/grid/controls.h"
 #include "views/grid/fonts.h"
 #include "views/grid/vertical_text.h"
+#include "views/main/sample_state.h"
 #include "views/register/memorial_window.h"
 
 namespace duz::views {
@@ -92,17 +93,34 @@ void TForm2::fillRegister() {
   Label27->setText(QString::number(register_->count()));
   Button1->setEnabled(register_->count() > 0);
   Button2->setEnabled(register_->count() > 0);
+  Button3->setEnabled(true);
+  Button4->setEnabled(true);
   if (memorial_) memorial_->refresh();
   StringGrid1->viewport()->update();
 }
 
-void TForm2::sampleChanged() {
+void TForm2::followSample(const SampleState& state) {
+  follow_sample(state, this, [this] { showRewriting(); }, [this] { sampleRewritten(); });
+}
+
+void TForm2::showRewriting() {
+  rewriting_ = true;
   stale_ = true;
-  if (isVisible()) fillRegister();
+  register_->clear();
+  StringGrid1->setColCount(1);
+  Label27->setText(QStringLiteral("作成中"));
+  for (QPushButton* b : {Button1, Button2, Button3, Button4}) b->setEnabled(false);
+  if (memorial_) memorial_->showRewriting();
+  StringGrid1->viewport()->update();
+}
+
+void TForm2::sampleRewritten() {
+  rewriting_ = false;
+  if (isVisible() || (memorial_ && memorial_->isVisible())) fillRegister();
 }
 
 void TForm2::showRegister() {
-  if (stale_) fillRegister();
+  if (stale_ && !rewriting_) fillRegister();
   show();
   raise();
   activateWindow();
@@ -136,11 +154,13 @@ void TForm2::Button2Click() {
 }
 
 void TForm2::Button3Click() {
+  if (rewriting_) return;
   if (stale_) fillRegister();
   save_register_csv(this, hooks_, *register_);
 }
 
 void TForm2::Button4Click() {
+  if (rewriting_) return;
   if (stale_) fillRegister();
   if (!memorial_) {
     memorial_ = new MemorialWindow(store_, *register_, address1_ ? address1_ : [] { return QString(); }, hooks_, this);

@@ -22,6 +22,7 @@ class Store;
 namespace duz::views {
 
 class MemorialWindow;
+class SampleState;
 
 class TForm2 : public QWidget {
   Q_OBJECT
@@ -33,8 +34,10 @@ class TForm2 : public QWidget {
   // The register command of the main window: fills the register from the sample as it is, in the
   // flag's order, shows the window and brings it forward.
   void showRegister();
-  // A run ended: the register shown is refilled, one hidden is refilled when it is next shown.
-  void sampleChanged();
+  // While a run rewrites the sample the register and its memorial window hold no person and say
+  // "作成中"; when it stops, the one shown is refilled from the new sample, one hidden when it is
+  // next shown.
+  void followSample(const SampleState& state);
   // Where the memorial window reads the address line every house shares; the dialogs of saving.
   void setAddress1(std::function<QString()> address1) { address1_ = std::move(address1); }
   void setSaveHooks(SaveHooks hooks) { hooks_ = std::move(hooks); }
@@ -70,11 +73,15 @@ class TForm2 : public QWidget {
   void layoutControls();
   // Fills the grid from the register in the flag's order.
   void fillRegister();
+  // The register emptied while a run rewrites the sample.
+  void showRewriting();
+  void sampleRewritten();
 
   std::uint8_t& order_;
   const duz::Store& store_;
   RegisterModel* register_;
   bool stale_ = true;
+  bool rewriting_ = false;  // a run is rewriting the sample: nothing is read from it
   std::function<QString()> address1_;
   SaveHooks hooks_ = desktop_save_hooks();
   MemorialWindow* memorial_ = nullptr;

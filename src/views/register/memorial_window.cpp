@@ -139,7 +139,16 @@ void MemorialWindow::setYear(int y) {
   }
 }
 
+void MemorialWindow::showRewriting() {
+  model_->setMemorials({});
+  CountLabel->setText(QStringLiteral("法要件数 = 作成中"));
+  YearBox->setEnabled(false);
+  SaveButton->setEnabled(false);
+}
+
 void MemorialWindow::refresh() {
+  YearBox->setEnabled(true);
+  SaveButton->setEnabled(true);
   model_->setMemorials(duz::memorials_of_year(store_, register_.persons(), year()));
   const duz::EraYear era = duz::era_of_year(store_.dict, year());
   YearCaption->setText(era.found ? QStringLiteral("年（%1%2年）").arg(q(era.name)).arg(era.year) : QStringLiteral("年"));

@@ -57,6 +57,8 @@ class MemorialWindow final : public QWidget {
   void setYear(int y);
   // Lists the chosen year again from the register as it is now.
   void refresh();
+  // Lists nothing and says "作成中" until the next refresh (while a run rewrites the sample).
+  void showRewriting();
   // Asks for a file name and saves the list there.
   bool saveCsv();
 

@@ -26,6 +26,12 @@ void RegisterModel::refresh() {
   endResetModel();
 }
 
+void RegisterModel::clear() {
+  beginResetModel();
+  persons_.clear();
+  endResetModel();
+}
+
 void RegisterModel::setOrder(duz::RegisterOrder order) {
   if (order == order_) return;
   order_ = order;

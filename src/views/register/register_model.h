@@ -47,6 +47,8 @@ class RegisterModel final : public QAbstractTableModel {
 
   // Takes the persons of the sample as it is now, in the current order (after every run).
   void refresh();
+  // Holds no person (while a run rewrites the sample).
+  void clear();
   duz::RegisterOrder order() const { return order_; }
   void setOrder(duz::RegisterOrder order);
 

@@ -112,7 +112,15 @@ StatisticsWindow::StatisticsWindow(QWidget* parent) : QWidget(parent, Qt::Window
   layout->addLayout(grid, 1);
 }
 
+void StatisticsWindow::showRewriting() {
+  stats_ = {};
+  SummaryLabel->setText(QStringLiteral("作成中"));
+  SaveButton->setEnabled(false);
+  for (QChartView* view : views_) set_chart(view, new_chart(QString()));
+}
+
 void StatisticsWindow::showSample(const duz::Store& store) {
+  SaveButton->setEnabled(true);
   stats_ = duz::sample_statistics(store);
   int64_t living = 0;
   for (int32_t n : stats_.males) living += n;

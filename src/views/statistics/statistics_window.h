@@ -27,6 +27,8 @@ class StatisticsWindow : public QWidget {
 
   // Computes the series of the sample in the store and shows them; the store is read only here.
   void showSample(const duz::Store& store);
+  // Empty charts and "作成中" in place of the figures, while a run rewrites the sample.
+  void showRewriting();
 
   // The chart views, in the order of kChartFiles.
   static constexpr int kCharts = 4;
