@@ -63,13 +63,15 @@ std::string settings_help() {
     if (spec.field == &Settings::SurnameLimit) {
       std::snprintf(line, sizeof line, "  %-24s %-13s %-8s %-21s %s\n", spec.setting, "0 to S-1", "S", "S-1", spec.caption);
     } else {
-      const std::string range = std::to_string(spec.lo) + " to " + std::to_string(spec.hi);
+      // A line starts in the present at the latest.
+      const std::string hi = spec.field == &Settings::StartYear ? "T" : std::to_string(spec.hi);
+      const std::string range = std::to_string(spec.lo) + " to " + hi;
       std::snprintf(line, sizeof line, "  %-24s %-13s %-8s %-21d %s\n", spec.setting, range.c_str(), spec.initial,
                     spec.fallback, spec.caption);
     }
     h += line;
   }
-  h += "  (S: the number of surnames in the dictionary)\n"
+  h += "  (S: the number of surnames in the dictionary; T: the year of --today)\n"
        "A --config FILE (TOML) holds options by their long names and the settings in its [set] table:\n"
        "  seed = 1\n"
        "  out = \"sample\"\n"

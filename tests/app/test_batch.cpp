@@ -968,12 +968,15 @@ TEST_F(BatchTool, HelpListsOptionsAndSettings) {
     for (std::size_t i = at + 3; i < r.out.size() && r.out[i] != '\n'; ++i) {
       if (r.out[i] != ' ' || line.back() != ' ') line += r.out[i];
     }
+    // StartYear's top is the year of --today.
+    const std::string hi = spec.field == &duz::Settings::StartYear ? "T" : std::to_string(spec.hi);
     const std::string expected = spec.field == &duz::Settings::SurnameLimit
                                      ? "0 to S-1 S S-1"
-                                     : std::to_string(spec.lo) + " to " + std::to_string(spec.hi) + " " + spec.initial +
-                                           " " + std::to_string(spec.fallback);
+                                     : std::to_string(spec.lo) + " to " + hi + " " + spec.initial + " " +
+                                           std::to_string(spec.fallback);
     EXPECT_EQ(line, std::string(spec.setting) + " " + expected + " " + spec.caption);
   }
+  EXPECT_NE(r.out.find("T: the year of --today"), std::string::npos);
 }
 
 namespace {
