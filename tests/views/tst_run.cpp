@@ -1,11 +1,11 @@
 // The create-sample run started from the main window: the busy state while it goes on, the
 // results at its end, pause, resume and stop from the progress popup, full tables, and the
 // surviving-house list.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QSignalSpy>
-#include <QApplication>
 #include <QTest>
 #include <QTimer>
 

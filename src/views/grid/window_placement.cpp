@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QString>
-#include <QWindow>
 #include <QShortcut>
 #include <QWidget>
 
@@ -33,13 +32,12 @@ QRect availableFor(const QWidget& w) {
   return screen ? screen->availableGeometry() : QRect();
 }
 
-// A frame's size before the window manager has decorated the window: the decoration of the owner,
-// which the same window manager gave.
+// A frame's size. Until the window manager has decorated a new window its frame is its client
+// area: the owner's decoration, which the same window manager gave, stands in for its own. A
+// frameless window has none to guess.
 QSize frameSize(const QWidget& window, const QWidget& owner) {
-  // A window that has been shown knows its frame; a frameless one has none to guess.
-  if (window.windowHandle() || window.windowFlags().testFlag(Qt::FramelessWindowHint)) {
-    return window.frameGeometry().size();
-  }
+  const QSize own = window.frameGeometry().size();
+  if (own != window.size() || window.windowFlags().testFlag(Qt::FramelessWindowHint)) return own;
   const QRect of = owner.frameGeometry();
   const QRect og = owner.geometry();
   const QMargins m(og.left() - of.left(), og.top() - of.top(), of.right() - og.right(), of.bottom() - og.bottom());
