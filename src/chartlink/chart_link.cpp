@@ -84,6 +84,10 @@ void ChartLink::okuru(std::string_view document) {
 }
 
 void ChartLink::send_bunnke() {
+  if (!peer_.exists()) {
+    window_.show_status("分家CAD（チャートプログラム）が起動していないため、送信しませんでした");
+    return;
+  }
   BusyScope busy(busy_);
   window_.set_busy_cursor(true);
   const std::optional<int32_t> house = selected_house(window_.current_row());

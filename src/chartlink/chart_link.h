@@ -96,7 +96,8 @@ class ChartLink {
   void sousinn_cadClick() { send_bunnke(); }
 
   // Builds the chart text of the selected row's house line and sends it, or refuses it when it
-  // is too large; then brings the chart program forward.
+  // is too large; then brings the chart program forward. Without a chart program it only says so
+  // in the status bar.
   void send_bunnke();
   // Sends a document to the chart program when it exists.
   void okuru(std::string_view document);

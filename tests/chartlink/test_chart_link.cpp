@@ -260,8 +260,11 @@ TEST(ChartLink, SendingAbsentPeerTooLargeAndBadCell) {
   link.sousinn_cadClick();
   EXPECT_TRUE(peer.blocks.empty());
   EXPECT_EQ(peer.foreground, 0);
-  EXPECT_TRUE(w.statuses.empty());
+  // Said in the status bar, not left without a word.
+  ASSERT_EQ(w.statuses.size(), 1u);
+  EXPECT_NE(w.statuses[0].find("起動していない"), std::string::npos);
   EXPECT_EQ(w.beeps + w.too_large, 0);
+  w.statuses.clear();
 
   peer.present = true;
   w.rows[1] = "x2";

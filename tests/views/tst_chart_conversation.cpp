@@ -1,9 +1,13 @@
 // The whole conversation with the chart program: the program's windows on the offscreen platform,
 // the stand-in chart program as a process of its own, both on a private transport folder.
+#include <QApplication>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
 #include <memory>
@@ -142,6 +146,57 @@ class TestChartConversation : public QObject {
     QVERIFY(list().row() < 10);
     QVERIFY2(out.contains(QStringLiteral("documents during it 1")), qPrintable(out));
     expectDocumentOf(selectedHouse());
+  }
+
+  // "分家CAD" with no chart program running says so in the status bar.
+  void chartCommandWithoutAChartProgramSaysSo() {
+    list().setRow(3);
+    ui(f()).StatusBar1->clearMessage();
+    QTest::mouseClick(ui(f()).sousinn_cad, Qt::LeftButton);
+    QVERIFY2(ui(f()).StatusBar1->currentMessage().contains(QStringLiteral("起動していない")),
+             qPrintable(ui(f()).StatusBar1->currentMessage()));
+  }
+
+  // A "jidou" request that comes to a line too large to send is answered at once; the box that
+  // tells the user appears after the answer and waits for no click.
+  void aTooLargeLineIsAnsweredBeforeTheBox() {
+    list().setRow(2);
+    const int32_t h = list().cell(0, 3).toInt();
+    duz::TDateRec& house = store_->Houses[static_cast<std::size_t>(h)];
+    const int32_t branchesBefore = house.branch_count;
+    const int32_t personsBefore = store_->PersonCount;
+    // Chosen by the walk (five branch houses), and given copies of one of its members until its
+    // chart text is over the limit.
+    house.branch_count = 5;
+    int32_t member = 1;
+    while (store_->Persons[member].house != h) ++member;
+    for (int32_t k = 0; k < duz::kChartElementLimit; ++k) store_->Persons[store_->PersonCount++] = store_->Persons[member];
+    QCOMPARE(duz::build_chart_text(*store_, h).status, duz::ChartText::Status::too_large);
+    // A modal box would hold the request until it timed out: closed here, the test ends instead of
+    // waiting for a click.
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] {
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    guard.start(10'000);
+
+    int status = -1;
+    const QString out = peer({QStringLiteral("--request"), QStringLiteral("jidou"), QStringLiteral("--timeout"),
+                              QStringLiteral("5")},
+                             &status);
+    QVERIFY2(status == 0, qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("documents during it 0")), qPrintable(out));
+    QCOMPARE(list().row(), 3);
+    auto* box = f().findChild<QMessageBox*>(QStringLiteral("TooLargeBox"));
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    QCOMPARE(box->text(), QStringLiteral("データ量が多すぎます"));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    box->close();
+
+    store_->PersonCount = personsBefore;
+    house.branch_count = branchesBefore;
   }
 
   void cleanupTestCase() { w_.form1.reset(); }

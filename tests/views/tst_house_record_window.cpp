@@ -1,7 +1,9 @@
 // The house record window: its layout, the full listing of a house with its filters and
 // present-day rules, the flag buttons, the coloured underlines, and the person detail of one
 // generation block.
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTest>
 
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "population/settings.h"
 #include "population/startup.h"
 #include "population/store.h"
+#include "views/grid/window_placement.h"
 #include "views/house_record/house_record_window.h"
 
 using namespace duz::views;
@@ -192,7 +195,8 @@ class TestTForm4 : public QObject {
     QCOMPARE(g.geometry().right(), f.width() - 1);
   }
 
-  // The first time it opens, the window stands centred on its owner.
+  // The first time it opens, the window stands centred on its owner as far as the screen allows
+  // (the placement itself is tested with the other windows'); afterwards where the user left it.
   void opensCentredOnTheMainWindow() {
     duz::Store store(10, 2);
     duz::FixedClock clock(d(2026, 12, 30), 1);
@@ -203,7 +207,9 @@ class TestTForm4 : public QObject {
     TForm4 f(store, clock, &owner);
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
-    QVERIFY((f.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength() <= 1);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(f.frameGeometry().topLeft(), placed_frame(f.frameGeometry().size(), owner.frameGeometry(), screen));
+    QVERIFY(screen.contains(f.frameGeometry().topLeft()));
     f.hide();
     f.move(10, 10);
     f.show();

@@ -1,6 +1,7 @@
 // The create-sample run started from the main window: the busy state while it goes on, the
 // results at its end, pause, resume and stop from the progress popup, full tables, and the
 // surviving-house list.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QGuiApplication>
@@ -402,6 +403,22 @@ class TestRun : public QObject {
     QCOMPARE(ref.pauses, 0);
     QCOMPARE(firstDifference(s, *ref.store), QString());
     checkFinished(p, "ｻﾝﾌﾟﾙ作成");
+  }
+
+  // The popup held the focus when its stop was clicked: the main window takes it back, with the
+  // house list ready for the arrow keys.
+  void stopGivesTheFocusBackToTheMainWindow() {
+    Program p(200'000, 10'000);
+    TForm1& f = p.f();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    p.popup().showForBranchStage();
+    p.popup().activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&p.popup()));
+    QTest::mouseClick(ui(p.popup()).Button1, Qt::LeftButton);
+    QVERIFY(p.popup().isHidden());
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&f));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ui(f).StringGrid2));
+    p.store->requests.AbortRequested = 0;
   }
 
   void closingTheWindowStopsTheStage() {

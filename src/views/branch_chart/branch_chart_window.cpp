@@ -12,6 +12,7 @@
 #include "views/grid/controls.h"
 #include "views/grid/fonts.h"
 #include "views/grid/vertical_text.h"
+#include "views/grid/window_placement.h"
 #include "views/main/sample_state.h"
 
 namespace duz::views {
@@ -49,6 +50,7 @@ Tform_bunnke::Tform_bunnke(const duz::Store& store, duz::Clock& clock, QWidget* 
   setWindowTitle(caption());
   setFont(dialog_font(11));
   resize(1136, 692);
+  manage_secondary_window(*this);
 
   Button1 = make_button(this, "Button1", "スクロール", {120, 16, 89, 25});
   Button2 = make_button(this, "Button2", "拡大/縮小", {280, 16, 89, 25});
@@ -93,8 +95,7 @@ int32_t show_line_chart(duz::Store& store, Tform_bunnke& chart, int32_t selected
   const std::vector<int32_t> line = duz::number_line(store, selected);
   if (line.empty()) return 0;
   chart.bunnke_hyouji(line.front());
-  chart.raise();
-  chart.activateWindow();
+  bring_forward(chart);
   return line.front();
 }
 

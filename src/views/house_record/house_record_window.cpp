@@ -1,7 +1,6 @@
 #include "views/house_record/house_record_window.h"
 
 #include <QPainter>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <array>
@@ -14,6 +13,7 @@
 #include "population/store.h"
 #include "views/grid/controls.h"
 #include "views/grid/fonts.h"
+#include "views/grid/window_placement.h"
 #include "views/main/sample_state.h"
 
 namespace duz::views {
@@ -119,6 +119,7 @@ TForm4::TForm4(const duz::Store& store, duz::Clock& clock, QWidget* parent)
   setWindowTitle(QStringLiteral("Form4"));
   setFont(dialog_font(12));
   resize(1105, 584);
+  manage_secondary_window(*this);
 
   TopPanel = new QWidget(this);
   TopPanel->setObjectName(QStringLiteral("TopPanel"));
@@ -293,18 +294,6 @@ void TForm4::StringGrid1DrawCell(QPainter& p, const QRect& rect, int col, int ro
   for (const Underline& u : underlines()) {
     if (text.contains(QStringView(u.marker))) p.fillRect(QRect(rect.left(), y - 1, rect.width(), 2), u.colour);
   }
-}
-
-void TForm4::showEvent(QShowEvent* event) {
-  // Centred on the main window the first time it opens; afterwards where the user left it.
-  if (!centred_ && !event->spontaneous()) {
-    centred_ = true;
-    if (const QWidget* owner = parentWidget()) {
-      const QRect frame = frameGeometry();
-      move(owner->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
-    }
-  }
-  QWidget::showEvent(event);
 }
 
 }  // namespace duz::views

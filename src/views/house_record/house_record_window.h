@@ -82,9 +82,6 @@ class TForm4 : public QWidget {
   QPushButton* All;
   StringGrid* StringGrid1;
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   void FormCreate();
   // Underlines the cells that tell of a person who came from or went to another house.
@@ -97,7 +94,6 @@ class TForm4 : public QWidget {
   const duz::Store& store_;
   duz::Clock& clock_;
   std::function<int32_t()> selectedHouse_;
-  bool centred_ = false;
 
   bool FutureHidden = true;
   bool ShowMale = true;

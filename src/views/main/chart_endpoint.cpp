@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "views/grid/window_placement.h"
+
 namespace duz::views {
 
 ChartEndpoint::ChartEndpoint(duz::Store& store, duz::ChartWindow& window, QWidget* topLevel, QObject* parent,
@@ -48,13 +50,7 @@ void ChartEndpoint::serve() {
 }
 
 void ChartEndpoint::raiseTopLevel() {
-  if (topLevel_) {
-    QWidget* w = topLevel_->window();
-    if (w->isMinimized()) w->showNormal();
-    w->show();
-    w->raise();
-    w->activateWindow();
-  }
+  if (topLevel_) bring_forward(*topLevel_->window());
   Q_EMIT raisedByPeer();
 }
 

@@ -7,6 +7,7 @@
 
 #include "generation/branches.h"
 #include "population/store.h"
+#include "views/grid/window_placement.h"
 #include "views/house_record/house_record_window.h"
 #include "views/main/run_controller.h"
 #include "views/main/sample_state.h"
@@ -144,10 +145,7 @@ void HouseBrowser::Button5Click() {
 
 void HouseBrowser::syousaiClick() {
   list().setFocus();
-  if (form4_) {
-    form4_->show();
-    form4_->raise();
-  }
+  if (form4_) bring_forward(*form4_);
   SG2Db();
 }
 

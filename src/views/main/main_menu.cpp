@@ -6,6 +6,7 @@
 
 #include "population/store.h"
 #include "version.h"
+#include "views/grid/window_placement.h"
 #include "views/main/sample_state.h"
 #include "views/saving/sample_saver.h"
 #include "views/statistics/statistics_window.h"
@@ -74,9 +75,7 @@ void MainMenu::showStatistics() {
         });
   }
   statistics_->showSample(store_);
-  statistics_->show();
-  statistics_->raise();
-  statistics_->activateWindow();
+  bring_forward(*statistics_);
 }
 
 QString MainMenu::versionText() { return QStringLiteral("duzavuru %1").arg(QString::fromUtf8(duz::kVersion)); }

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "views/grid/controls.h"
 #include "views/grid/fonts.h"
 #include "views/grid/string_grid.h"
+#include "views/grid/window_placement.h"
 #include "views/house_record/house_record_window.h"
 #include "views/main/chart_endpoint.h"
 #include "views/main/progress_popup.h"
@@ -335,10 +337,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::Button4Click() {
-  if (!form3_) return;
-  form3_->show();
-  form3_->raise();
-  form3_->activateWindow();
+  if (form3_) bring_forward(*form3_);
 }
 
 void TForm1::Button2Click() {
@@ -362,8 +361,19 @@ void TForm1::attach(TForm2* form2, TForm3* form3, TForm4* form4, TForm5* form5, 
   form5_ = form5;
   bunnke_ = bunnke;
   run_->setPopup(form5_);
+  if (form5_) {
+    // The popup held the focus: hidden, it leaves no active window unless this one takes it back.
+    connect(form5_, &TForm5::stopped, this, [this] {
+      activateWindow();
+      StringGrid2->setFocus();
+    });
+  }
   browser_->setRecordWindow(form4_);
-  if (form4_) form4_->setSelectedHouse([this] { return browser_->selectedHouse(); });
+  if (form4_) {
+    form4_->setSelectedHouse([this] { return browser_->selectedHouse(); });
+    // The record window shows what the member grid's blocks hold: it opens beside the grid.
+    keep_in_sight(*form4_, *StringGrid1);
+  }
 }
 
 // ---- what a run needs of the window -----------------------------------------------------------
@@ -448,7 +458,15 @@ void TForm1::set_busy_cursor(bool busy) { run_->cursor().set(busy ? Qt::WaitCurs
 void TForm1::beep() { QApplication::beep(); }
 
 void TForm1::show_too_large() {
-  QMessageBox::information(this, windowTitle(), QStringLiteral("データ量が多すぎます"), QMessageBox::Yes);
+  // Told once the link has returned, without waiting for a click: the chart program's request that
+  // led here is answered only then, and a modal box would hold it until it timed out.
+  if (!tooLarge_) {
+    tooLarge_ = new QMessageBox(QMessageBox::Information, windowTitle(), QStringLiteral("データ量が多すぎます"),
+                                QMessageBox::Yes, this);
+    tooLarge_->setObjectName(QStringLiteral("TooLargeBox"));
+    tooLarge_->setWindowModality(Qt::NonModal);
+  }
+  QTimer::singleShot(0, tooLarge_, [box = tooLarge_] { bring_forward(*box); });
 }
 
 void TForm1::show_status(const std::string& text) { StatusBar1->showMessage(QString::fromStdString(text)); }

@@ -28,6 +28,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
@@ -213,6 +214,8 @@ class TForm1 : public QMainWindow,
   std::unique_ptr<HouseBrowser> browser_;
   ChartEndpoint* chart_ = nullptr;
   MainMenu* menu_ = nullptr;
+  // "データ量が多すぎます", made when first needed.
+  QMessageBox* tooLarge_ = nullptr;
 };
 
 // The program's windows, created in the program's order; only the main window is shown by the

@@ -7,6 +7,7 @@
 #include "platform/tdatetime.h"
 #include "views/grid/controls.h"
 #include "views/grid/fonts.h"
+#include "views/grid/window_placement.h"
 
 namespace duz::views {
 
@@ -45,6 +46,7 @@ void TForm5::Button1Click() {
   requests_.PauseRequested = 0;
   Q_EMIT screenCursorWanted(Qt::ArrowCursor);
   hide();
+  Q_EMIT stopped();
 }
 
 void TForm5::Button2Click() {
@@ -97,10 +99,7 @@ bool TForm5::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm5::showEvent(QShowEvent* event) {
-  if (QWidget* owner = parentWidget()) {
-    const QRect g = owner->frameGeometry();
-    move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
-  }
+  centre_on_parent(*this);
   QWidget::showEvent(event);
 }
 

@@ -44,6 +44,8 @@ class TForm5 : public QWidget {
   void screenCursorWanted(Qt::CursorShape shape);
   // The user resumed a paused branch stage; the flags are already cleared.
   void resumeWanted();
+  // The user stopped the run; the flags are set and the popup is hidden.
+  void stopped();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -8,6 +8,7 @@
 #include "views/grid/controls.h"
 #include "views/grid/fonts.h"
 #include "views/grid/vertical_text.h"
+#include "views/grid/window_placement.h"
 #include "views/main/sample_state.h"
 #include "views/register/memorial_window.h"
 
@@ -36,6 +37,7 @@ TForm2::TForm2(const duz::Store& store, std::uint8_t& order, QWidget* parent)
   setWindowTitle(QStringLiteral("サンプルデータによる過去帳例"));
   setFont(dialog_font(11));
   resize(1014, 730);
+  manage_secondary_window(*this);
 
   Panel1 = new QWidget(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -121,9 +123,7 @@ void TForm2::sampleRewritten() {
 
 void TForm2::showRegister() {
   if (stale_ && !rewriting_) fillRegister();
-  show();
-  raise();
-  activateWindow();
+  bring_forward(*this);
 }
 
 int TForm2::rowFontPixels(int r) { return pointsToPixels(r == 7 ? 20 : 14); }
@@ -165,9 +165,7 @@ void TForm2::Button4Click() {
   if (!memorial_) {
     memorial_ = new MemorialWindow(store_, *register_, address1_ ? address1_ : [] { return QString(); }, hooks_, this);
   }
-  memorial_->show();
-  memorial_->raise();
-  memorial_->activateWindow();
+  bring_forward(*memorial_);
 }
 
 void TForm2::layoutControls() {

@@ -14,6 +14,7 @@
 #include "population/era.h"
 #include "population/store.h"
 #include "views/grid/fonts.h"
+#include "views/grid/window_placement.h"
 
 namespace duz::views {
 namespace {
@@ -90,6 +91,7 @@ MemorialWindow::MemorialWindow(const duz::Store& store, const RegisterModel& reg
   setWindowTitle(QStringLiteral("年忌法要"));
   setFont(gothic_font(12));
   resize(1180, 640);
+  manage_secondary_window(*this);
 
   auto* top = new QHBoxLayout;
   YearCaption = new QLabel(this);

@@ -21,6 +21,7 @@
 #include "population/store.h"
 #include "views/grid/controls.h"
 #include "views/grid/fonts.h"
+#include "views/grid/window_placement.h"
 
 namespace duz::views {
 namespace {
@@ -90,6 +91,7 @@ StatisticsWindow::StatisticsWindow(QWidget* parent) : QWidget(parent, Qt::Window
   setWindowTitle(QStringLiteral("サンプルの統計"));
   setFont(gothic_font(12));
   resize(1200, 820);
+  manage_secondary_window(*this);
 
   auto* top = new QHBoxLayout;
   SummaryLabel = new QLabel(this);
