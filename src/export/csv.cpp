@@ -28,7 +28,7 @@ class CsvFile {
   CsvFile& operator=(const CsvFile&) = delete;
 
   bool ok() const { return out_.ok(); }
-  const std::string& error() const { return out_.error(); }
+  WriteResult failure() const { return out_.failure(); }
 
   void header(std::string_view names) {
     if (encoding_ == CsvEncoding::utf8_bom) buf_ += kByteOrderMark;
@@ -154,7 +154,7 @@ std::string houses_csv_header() { return header_of(house_fields()); }
 WriteResult write_sample_csv(const Store& s, const fs::path& dir, CsvEncoding encoding) {
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) return {false, "cannot create folder " + shown(dir.string()) + ": " + ec.message()};
+  if (ec) return {false, "cannot create folder " + shown(dir.string()) + ": " + ec.message(), ec.value()};
 
   // Each file's temporary is removed by its destructor unless it was put in place.
   Utf8TextWriter texts;
@@ -164,7 +164,7 @@ WriteResult write_sample_csv(const Store& s, const fs::path& dir, CsvEncoding en
     for (int32_t i = 1; i <= s.PersonCount - 1 && persons.ok(); ++i) persons.record(i, person_fields(), s.Persons[i]);
     persons.finish();
   }
-  if (!persons.ok()) return {false, persons.error()};
+  if (!persons.ok()) return persons.failure();
   CsvFile houses(dir / "houses.csv", texts, encoding);
   if (houses.ok()) {
     houses.header(houses_csv_header());
@@ -172,7 +172,7 @@ WriteResult write_sample_csv(const Store& s, const fs::path& dir, CsvEncoding en
       houses.record(h, house_fields(), s.Houses[static_cast<std::size_t>(h)]);
     houses.finish();
   }
-  if (!houses.ok()) return {false, houses.error()};
+  if (!houses.ok()) return houses.failure();
   // Only now, with both complete, does either replace what was there.
   return put_in_place_together(persons.file(), houses.file(), dir);
 }

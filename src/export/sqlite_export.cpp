@@ -291,7 +291,7 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
   static const int unlocked = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   (void)unlocked;
   TempFileBeside temp(file);
-  if (!temp.ok()) return {false, temp.error()};
+  if (!temp.ok()) return temp.failure();
   const int32_t persons = s.PersonCount - 1;
   const int64_t total = static_cast<int64_t>(persons) + s.HouseCount;
   const std::vector<int32_t> same = same_person_as(s);
@@ -308,7 +308,7 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
     sl.first = 1 + static_cast<int32_t>(static_cast<int64_t>(persons) * k / count);
     sl.last = static_cast<int32_t>(static_cast<int64_t>(persons) * (k + 1) / count);
     sl.file = std::make_unique<TempFileBeside>(file, k);
-    if (!sl.file->ok()) return {false, sl.file->error()};
+    if (!sl.file->ok()) return sl.file->failure();
   }
   {
     std::atomic<int32_t> finished{0};
@@ -348,7 +348,7 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
     for (const Slice& sl : slices) {
       if (!sl.error.empty()) {
         temp.fail(sl.error_errno != 0 ? sl.error_errno : EIO);
-        WriteResult r{false, temp.error()};
+        WriteResult r = temp.failure();
         if (sl.error_errno == 0) r.message += " (" + sl.error + ")";
         return r;
       }
@@ -394,14 +394,14 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
     db.close();
     if (!db.ok()) {
       temp.fail(db.error_errno() != 0 ? db.error_errno() : EIO);
-      WriteResult r{false, temp.error()};
+      WriteResult r = temp.failure();
       if (db.error_errno() == 0) r.message += " (" + db.error() + ")";
       return r;
     }
   }
   if (progress) progress(total, total);
   temp.put_in_place();
-  if (!temp.ok()) return {false, temp.error()};
+  if (!temp.ok()) return temp.failure();
   return {};
 }
 

@@ -157,7 +157,7 @@ class FolderLock {
   FolderLock& operator=(const FolderLock&) = delete;
 
   bool ok() const { return error_ == 0; }
-  std::string error() const { return "cannot lock " + shown_name(file_) + ": " + std::strerror(error_); }
+  WriteResult failure() const { return {false, "cannot lock " + shown_name(file_) + ": " + std::strerror(error_), error_}; }
 
  private:
   fs::path file_;
@@ -269,7 +269,9 @@ TempFileBeside::~TempFileBeside() {
 }
 
 void TempFileBeside::fail(int err) {
-  if (error_.empty()) error_ = write_error(name_, err);
+  if (!error_.empty()) return;
+  error_ = write_error(name_, err);
+  errno_ = err;
 }
 
 void TempFileBeside::put_in_place() {
@@ -331,10 +333,15 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::ok() const { return temp_ ? temp_->ok() : error_.empty(); }
 const std::string& OutputFile::error() const { return temp_ ? temp_->error() : error_; }
+WriteResult OutputFile::failure() const { return temp_ ? temp_->failure() : WriteResult{false, error_, errno_}; }
 
 void OutputFile::fail(int err) {
-  if (temp_) temp_->fail(err);
-  else if (error_.empty()) error_ = write_error(name_, err);
+  if (temp_) {
+    temp_->fail(err);
+  } else if (error_.empty()) {
+    error_ = write_error(name_, err);
+    errno_ = err;
+  }
 }
 
 void OutputFile::write(std::string_view bytes) {
@@ -356,29 +363,29 @@ void OutputFile::finish() {
 WriteResult OutputFile::commit() {
   finish();
   if (temp_) temp_->put_in_place();
-  if (!ok()) return {false, error()};
+  if (!ok()) return failure();
   return {};
 }
 
 WriteResult put_in_place_together(OutputFile& first, OutputFile& second, const fs::path& folder) {
   first.finish();
   second.finish();
-  if (!first.ok()) return {false, first.error()};
-  if (!second.ok()) return {false, second.error()};
+  if (!first.ok()) return first.failure();
+  if (!second.ok()) return second.failure();
   const FolderLock lock(folder);
-  if (!lock.ok()) return {false, lock.error()};
+  if (!lock.ok()) return lock.failure();
   const SignalsWait wait;
   TempFileBeside* const a = first.temp_ ? &*first.temp_ : nullptr;
   TempFileBeside* const b = second.temp_ ? &*second.temp_ : nullptr;
   if (a != nullptr) {
     a->swap_in();
-    if (!a->ok()) return {false, a->error()};
+    if (!a->ok()) return a->failure();
   }
   if (b != nullptr) {
     b->swap_in();
     if (!b->ok()) {
       if (a != nullptr) a->undo_swap();
-      return {false, b->error()};
+      return b->failure();
     }
   }
   return {};

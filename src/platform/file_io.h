@@ -18,6 +18,7 @@ namespace duz {
 struct WriteResult {
   bool ok = true;
   std::string message;  // what went wrong, naming the file and the system's reason (UTF-8)
+  int error = 0;        // the system's errno behind the failure; 0 when the system gave none
 };
 
 // How a write reaches the file a name names.
@@ -59,6 +60,8 @@ class TempFileBeside {
   bool ok() const { return error_.empty(); }
   // What went wrong, naming the file as given and the system's reason (UTF-8).
   const std::string& error() const { return error_; }
+  // The failure as a result, with the errno that caused it (0 when none did).
+  WriteResult failure() const { return {false, error_, errno_}; }
   const std::filesystem::path& temp_name() const { return temp_; }
   // Renames the temporary to the final name. No fsync: a write the system refuses (a full disk)
   // shows in write or close, and waiting for the disk would add seconds to a full sample for
@@ -87,6 +90,7 @@ class TempFileBeside {
   bool made_ = false;  // swap_in renamed the new file to a final name that did not exist
   int slot_ = -1;  // in the table of the signal handler
   std::string error_;
+  int errno_ = 0;
 };
 
 // A file written whole under a name as target_of decides: through a TempFileBeside, straight to
@@ -100,6 +104,7 @@ class OutputFile {
 
   bool ok() const;
   const std::string& error() const;
+  WriteResult failure() const;
   // Writes all of bytes; a failure is kept and later writes are dropped.
   void write(std::string_view bytes);
   void fail(int err);
@@ -115,6 +120,7 @@ class OutputFile {
   std::optional<TempFileBeside> temp_;
   int fd_ = -1;
   std::string error_;
+  int errno_ = 0;
 };
 
 // Finishes both files and puts them in place in one step: afterwards either both new files or

@@ -56,6 +56,7 @@ for d in libicu libstdc++6 fonts-ipafont-gothic; do
 done
 if [ -e "$build/bin/duzavuru" ]; then
   grep -q libqt6widgets6 <<<"$depends" || fail "Depends lacks Qt: $depends"
+  grep -q qt6-translations-l10n <<<"$depends" || fail "Depends lacks Qt's translations: $depends"
 fi
 
 # What Debian's checker says of the package. Errors and warnings fail: each of the package's own

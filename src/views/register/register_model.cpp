@@ -9,6 +9,7 @@
 #include "platform/sjis.h"
 #include "population/era.h"
 #include "population/store.h"
+#include "views/messages/messages.h"
 
 namespace duz::views {
 namespace {
@@ -99,7 +100,8 @@ bool save_through_dialog(QWidget* parent, const SaveHooks& hooks, const QString&
   const QString name = hooks.chooseFile(parent, caption, suggested);
   if (name.isEmpty()) return false;
   const duz::WriteResult r = write(file_path(name));
-  if (!r.ok) hooks.showError(parent, QString::fromStdString(r.message));
+  if (r.ok) show_saved(parent, name);
+  else hooks.showError(parent, write_failure_text(r, name));
   return r.ok;
 }
 

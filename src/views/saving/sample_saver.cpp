@@ -1,5 +1,6 @@
 #include "views/saving/sample_saver.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
@@ -8,6 +9,7 @@
 
 #include "export/gedcom_export.h"
 #include "export/sqlite_export.h"
+#include "views/messages/messages.h"
 
 namespace duz::views {
 namespace {
@@ -50,12 +52,28 @@ void SampleSaver::fail(const QString& text) {
 
 void SampleSaver::chooseAndSave(Format format) {
   if (!state_.idle()) return;
+  // The database's file dialog asks itself before a file is replaced.
   const QString target =
       format == Format::Csv
           ? QFileDialog::getExistingDirectory(window_, QStringLiteral("persons.csv と houses.csv を保存するフォルダ"))
           : QFileDialog::getSaveFileName(window_, QStringLiteral("データベースの保存先"), QStringLiteral("sample.db"),
                                          QStringLiteral("SQLite データベース (*.db *.sqlite);;すべてのファイル (*)"));
-  if (!target.isEmpty()) save(format, target);
+  if (target.isEmpty()) return;
+  if (format == Format::Csv && !mayReplaceCsvPair(target)) return;
+  save(format, target);
+}
+
+bool SampleSaver::mayReplaceCsvPair(const QString& folder) {
+  const QDir dir(folder);
+  QStringList present;
+  for (const QString& name : {QStringLiteral("persons.csv"), QStringLiteral("houses.csv")}) {
+    if (dir.exists(name)) present << name;
+  }
+  if (present.isEmpty()) return true;
+  const QString text = QStringLiteral("フォルダ %1 には %2 がすでにあります。\n置き換えますか？")
+                           .arg(QDir::toNativeSeparators(folder), present.join(QStringLiteral(" と ")));
+  return QMessageBox::question(window_, kTitle, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+         QMessageBox::Yes;
 }
 
 bool SampleSaver::save(Format format, const QString& target) {
@@ -68,6 +86,8 @@ bool SampleSaver::save(Format format, const QString& target) {
   progress_->setValue(0);
   progress_->show();
 
+  target_ = target;
+  format_ = format;
   const std::filesystem::path path = path_of(target);
   const duz::Store& store = store_;
   std::atomic<int>& permille = permille_;
@@ -104,7 +124,11 @@ void SampleSaver::workerDone(const duz::WriteResult& result) {
   progress_->reset();
   progress_->hide();
   const QString message = QString::fromStdString(result.message);
-  if (!result.ok) fail(QStringLiteral("保存できませんでした。\n%1").arg(message));
+  if (result.ok) {
+    show_saved(window_, format_ == Format::Csv ? QStringLiteral("%1 の persons.csv と houses.csv").arg(target_) : target_);
+  } else {
+    fail(write_failure_text(result, target_, format_ == Format::Csv ? Written::folder : Written::file));
+  }
   Q_EMIT finished(result.ok, message);
   state_.set(SampleState::State::Idle);
 }
@@ -120,7 +144,8 @@ bool SampleSaver::saveLine(int32_t house, const QString& address1, const QString
   duz::GedcomOptions options;
   options.address1 = address1.toStdString();
   const duz::WriteResult r = duz::write_line_gedcom(store_, house, path_of(file), options);
-  if (!r.ok) fail(QStringLiteral("保存できませんでした。\n%1").arg(QString::fromStdString(r.message)));
+  if (r.ok) show_saved(window_, file);
+  else fail(write_failure_text(r, file));
   return r.ok;
 }
 

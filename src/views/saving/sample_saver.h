@@ -1,6 +1,7 @@
 // Saving the sample from the windows: the whole sample as the batch tool's CSV pair or as a SQLite
 // database, written by a worker thread while a progress dialog shows and the windows stay
-// responsive, and one line of houses as a GEDCOM file. Failures are shown as a message.
+// responsive, and one line of houses as a GEDCOM file. Failures are shown as a message in
+// Japanese, and the main window's status bar says when a save has finished.
 //
 // While a save of the whole sample runs the worker reads the store: the saver holds the sample
 // state at "saving" meanwhile, and every part that would change the store asks that state first.
@@ -42,6 +43,9 @@ class SampleSaver : public QObject {
   // Saves to target (a folder for Csv, a file for Sqlite) in the worker thread. Refused (false)
   // unless the sample is idle: while a save, or a run, is going on.
   bool save(Format format, const QString& target);
+  // Before the CSV pair replaces one in `folder`: when persons.csv or houses.csv is there, asks
+  // whether to replace them. True when nothing is there or the user answers yes.
+  bool mayReplaceCsvPair(const QString& folder);
 
   // Asks for a file name and writes the GEDCOM file of the line of house `house`. address1 is the
   // first address line of the houses. Quick, so written at once.
@@ -67,6 +71,9 @@ class SampleSaver : public QObject {
   QPointer<QWidget> window_;
   QProgressDialog* progress_ = nullptr;
   QThread* worker_ = nullptr;
+  // The save under way: what it writes, for the messages at its end.
+  Format format_ = Format::Csv;
+  QString target_;
   // Written by the worker, read by the progress timer: the share done in thousandths.
   std::atomic<int> permille_{0};
 };

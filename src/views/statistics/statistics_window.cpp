@@ -1,5 +1,6 @@
 #include "views/statistics/statistics_window.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -16,12 +17,17 @@
 #include <QtCharts/QValueAxis>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <string_view>
 
+#include "platform/file_io.h"
 #include "population/store.h"
 #include "views/grid/controls.h"
 #include "views/grid/fonts.h"
 #include "views/grid/window_placement.h"
+#include "views/messages/messages.h"
+#include "views/register/register_model.h"
 
 namespace duz::views {
 namespace {
@@ -274,7 +280,7 @@ void StatisticsWindow::pyramidChart() {
 }
 
 QString StatisticsWindow::savePngs(const QString& dir) const {
-  if (!QDir(dir).exists()) return QStringLiteral("フォルダがありません: %1").arg(dir);
+  if (!QDir(dir).exists()) return write_failure_text({false, {}, ENOENT}, dir, Written::folder);
   for (int i = 0; i < kCharts; ++i) {
     const QString file = QDir(dir).filePath(QString::fromLatin1(kChartFiles[static_cast<std::size_t>(i)]));
     QChartView* view = views_[static_cast<std::size_t>(i)];
@@ -286,7 +292,15 @@ QString StatisticsWindow::savePngs(const QString& dir) const {
     painter.setRenderHint(QPainter::Antialiasing);
     view->render(&painter, QRectF(QPointF(0, 0), size), view->viewport()->rect());
     painter.end();
-    if (!pixmap.save(file, "PNG")) return QStringLiteral("保存できません: %1").arg(file);
+    // Encoded here and written as the program's other files are, so that a failure has the
+    // system's reason and leaves any older picture in place.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    pixmap.save(&buffer, "PNG");
+    const duz::WriteResult r =
+        duz::write_whole_file(file_path(file), std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    if (!r.ok) return write_failure_text(r, file);
   }
   return {};
 }
@@ -295,7 +309,10 @@ void StatisticsWindow::saveClicked() {
   const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("グラフを保存するフォルダ"));
   if (dir.isEmpty()) return;
   const QString error = savePngs(dir);
-  if (error.isEmpty()) return;
+  if (error.isEmpty()) {
+    show_saved(this, QStringLiteral("%1 のグラフ %2 枚（PNG）").arg(dir).arg(kCharts));
+    return;
+  }
   if (showError) showError(windowTitle(), error);
   else QMessageBox::critical(this, windowTitle(), error);
 }
