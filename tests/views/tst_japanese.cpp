@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -75,7 +76,8 @@ void answer_next(std::function<void(D&)> answer, bool* seen) {
 void choose_folder(const QString& folder) {
   answer_next<QFileDialog>(
       [folder](QFileDialog& d) {
-        d.selectFile(folder);
+        // Typed as a user types a path: the dialog's list fills in later.
+        d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(folder);
         QMetaObject::invokeMethod(&d, "accept");
       },
       nullptr);
