@@ -113,6 +113,16 @@ void person_series(const Store& s, SampleStatistics& st) {
 
 }  // namespace
 
+int age_bands_used(const SampleStatistics& st) {
+  int used = 1;
+  for (const auto& century : st.deaths) {
+    for (int k = used; k < SampleStatistics::kAgeBands; ++k) {
+      if (century[static_cast<std::size_t>(k)] != 0) used = k + 1;
+    }
+  }
+  return used;
+}
+
 SampleStatistics sample_statistics(const Store& s) {
   SampleStatistics st;
   // The houses need nothing of the persons' part: they are read on a second thread meanwhile.

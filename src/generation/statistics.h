@@ -39,6 +39,10 @@ struct SampleStatistics {
   std::array<int32_t, kPyramidBands> females{};
 };
 
+// The age bands a chart of deaths needs: from the first band to the highest one in which anyone
+// died, in any century (at least one). Bands above it would only ever be empty.
+int age_bands_used(const SampleStatistics& st);
+
 // All series of the sample in the store, in one pass over the persons and one over the houses.
 SampleStatistics sample_statistics(const Store& s);
 

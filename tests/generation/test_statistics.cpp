@@ -53,6 +53,36 @@ TEST(Statistics, HandMadeLine) {
   EXPECT_EQ(st.females, (std::array<int32_t, SampleStatistics::kPyramidBands>{}));
 }
 
+// The chart's age bands reach the band of the oldest death and no further: a highest age of 79
+// leaves no empty bands 80 and 90–.
+TEST(Statistics, AgeBandsFollowTheOldestDeath) {
+  auto line = make_line_store();
+  // さく died at 82, the oldest of the line.
+  EXPECT_EQ(age_bands_used(sample_statistics(*line)), 9);
+
+  struct Case {
+    std::vector<std::pair<int, int>> deaths;  // (century index, band)
+    int bands;
+  };
+  const Case cases[] = {
+      {{}, 1},                         // no deaths: one band to draw the axis on
+      {{{0, 0}}, 1},                   // only infants
+      {{{0, 2}, {1, 7}}, 8},           // highest age 70–79 in the later century
+      {{{0, 7}, {1, 3}}, 8},           // ... or in the earlier one
+      {{{0, 1}, {0, 9}}, 10},          // 90 and over: every band
+      {{{2, 4}, {0, 0}, {1, 5}}, 6},   // gaps between bands do not end the range
+  };
+  for (const Case& c : cases) {
+    SampleStatistics st;
+    st.first_century = 16;
+    for (const auto& [century, band] : c.deaths) {
+      if (st.deaths.size() <= static_cast<std::size_t>(century)) st.deaths.resize(static_cast<std::size_t>(century) + 1);
+      st.deaths[static_cast<std::size_t>(century)][static_cast<std::size_t>(band)] += 1;
+    }
+    EXPECT_EQ(age_bands_used(st), c.bands) << "highest band expected " << c.bands - 1;
+  }
+}
+
 // Each series counted directly: every person against every year, every house against every decade.
 TEST(Statistics, GeneratedSamplesAgainstDirectCounts) {
   for (uint64_t seed : {4u, 9u}) {

@@ -126,6 +126,17 @@ QRect inkBox(const QImage& img, QRgb background) {
   return box;
 }
 
+// The box of ink inside rect.
+QRect inkIn(const QImage& img, const QRect& rect, QRgb background) {
+  QRect box;
+  for (int y = std::max(0, rect.top()); y <= std::min(img.height() - 1, rect.bottom()); ++y) {
+    for (int x = std::max(0, rect.left()); x <= std::min(img.width() - 1, rect.right()); ++x) {
+      if (img.pixel(x, y) != background) box |= QRect(x, y, 1, 1);
+    }
+  }
+  return box;
+}
+
 // ---- the chart written the plain way: scans over every house and every person ------------------
 
 struct Scanned {
@@ -498,13 +509,195 @@ class TestBunnke : public QObject {
     QVERIFY(std::abs(four.center().x() - (cell.left() + cell.width() / 2)) <= 3);
     // A line too long for its cell gets smaller characters and ends above the cell's bottom.
     const int bottom = cell.top() + cell.height();
-    const QRect longLine = draw(q("太郎の長男 他家から"), bottom);
+    const QRect longLine = draw(q("太郎の長男 分家"), bottom);
     QVERIFY(longLine.bottom() < bottom);
     QVERIFY(longLine.height() > cell.height() - 3 * fm.height());
     QVERIFY(longLine.width() < four.width());
+    QCOMPARE(vertical_width(f, q("太郎の長男 分家"), bottom - ref.y()), fm.height());
     // The long vowel mark is turned to run down the line: taller than wide.
     const QRect bar = draw(q("ー"), 300);
     QVERIFY(bar.height() > bar.width());
+  }
+
+  // The form each character takes in a vertical line: its vertical presentation form, and how the
+  // horizontal character is set when the face has no such form.
+  void verticalFormsOfCharacters() {
+    using P = VerticalForm::Placement;
+    struct Case {
+      char32_t c, form;
+      P placement;
+      double dx, dy;
+    };
+    const Case cases[] = {
+        {U'_', U'︳', P::bar, 0, 0},          {U'＿', U'︳', P::bar, 0, 0},
+        {U'ー', U'ー', P::turned, 0, 0},      {U'－', U'－', P::turned, 0, 0},
+        {U'「', U'﹁', P::turned, 0, 0},      {U'」', U'﹂', P::turned, 0, 0},
+        {U'（', U'︵', P::turned, 0, 0},      {U'）', U'︶', P::turned, 0, 0},
+        {U'［', U'﹇', P::turned, 0, 0},      {U'］', U'﹈', P::turned, 0, 0},
+        {U'、', U'︑', P::upper_right, 0.55, -0.55}, {U'。', U'︒', P::upper_right, 0.55, -0.55},
+        {U'ゃ', U'ゃ', P::upper_right, 0.12, -0.3},   {U'ゅ', U'ゅ', P::upper_right, 0.12, -0.3},
+        {U'ょ', U'ょ', P::upper_right, 0.12, -0.3},   {U'っ', U'っ', P::upper_right, 0.12, -0.3},
+        {U'ッ', U'ッ', P::upper_right, 0.12, -0.3},   {U'ァ', U'ァ', P::upper_right, 0.12, -0.3},
+    };
+    for (const Case& c : cases) {
+      const VerticalForm v = vertical_form(c.c);
+      const QString what = QString::fromUcs4(&c.c, 1);
+      QVERIFY2(v.form == c.form, qPrintable(what));
+      QVERIFY2(v.placement == c.placement, qPrintable(what));
+      QCOMPARE(v.dx, c.dx);
+      QCOMPARE(v.dy, c.dy);
+    }
+    // Full-size kana, kanji, digits and the repeat mark stand upright where they are.
+    for (const char32_t c : std::u32string(U"やゆよつ郎次男々1")) {
+      const VerticalForm v = vertical_form(c);
+      QVERIFY(v.form == c && v.placement == VerticalForm::Placement::upright && v.dx == 0 && v.dy == 0);
+    }
+  }
+
+  // What is drawn for each character, cell by cell down the line: the low line as a bar down the
+  // middle (not a stroke across that reads as 一), the long vowel mark and the brackets turned
+  // along the line, small kana and the stops in the upper right.
+  void charactersStandWhereVerticalWritingPutsThem() {
+    const QFont f = vertical_font(q("@ＤＦ太楷書体"), 18);
+    const QFontMetrics fm(f);
+    const int h = fm.height();
+    const QString text = q("常次郎_の次男_「ちょっと」ー（甲）［二］よ、。");
+    const std::u32string chars = text.toStdU32String();
+    QImage img(80, 40 + h * static_cast<int>(chars.size()), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    const QPoint ref(50, 10);
+    {
+      QPainter p(&img);
+      p.setPen(Qt::black);
+      draw_vertical_text(p, f, ref, img.height(), text);
+    }
+    // Four times the size, for looking at.
+    QVERIFY(img.scaled(img.size() * 4).save(QStringLiteral("/tmp/duz_vertical_forms.png")));
+    const double middle = ref.x() - h / 2.0;
+    // Each character measured alone, in the first cell of a line of its own: neighbours that
+    // reach a pixel into its cell are not counted with it.
+    const QRect first(ref.x() - h, ref.y(), h, h);
+    auto ink = [&](std::size_t k) {
+      QImage one(80, 40 + 2 * h, QImage::Format_RGB32);
+      one.fill(Qt::white);
+      QPainter p(&one);
+      p.setPen(Qt::black);
+      draw_vertical_text(p, f, ref, one.height(), QString::fromUcs4(&chars[k], 1));
+      p.end();
+      return inkBox(one, qRgb(255, 255, 255));
+    };
+    auto cell = [&](std::size_t) { return first; };
+    auto at = [&](char32_t c, std::size_t from = 0) { return chars.find(c, from); };
+
+    // Every character inks its own cell, none is left out.
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+      const QRect b = ink(k);
+      QVERIFY2(!b.isEmpty() && first.adjusted(-2, -2, 2, 2).contains(b), qPrintable(QString::number(k)));
+    }
+    // The low lines: a thin bar down the middle of the cell, most of the cell tall.
+    for (const std::size_t k : {at(U'_'), at(U'_', at(U'_') + 1)}) {
+      const QRect bar = ink(k);
+      QVERIFY2(bar.height() > h / 2 && bar.width() <= 3, qPrintable(QStringLiteral("%1x%2").arg(bar.width()).arg(bar.height())));
+      QVERIFY(std::abs(bar.center().x() - middle) <= 1.5);
+    }
+    // The long vowel mark runs down the line.
+    QVERIFY(ink(at(U'ー')).height() > 2 * ink(at(U'ー')).width());
+    // Brackets turned: the opening ones hang over the text below them (lower half of their
+    // cells), the closing ones stand under the text above (upper half); round ones lie across.
+    for (const char32_t open : {U'「', U'（', U'［'}) {
+      const QRect b = ink(at(open));
+      QVERIFY2(b.center().y() > cell(at(open)).center().y(), qPrintable(QString::fromUcs4(&open, 1)));
+    }
+    for (const char32_t close : {U'」', U'）', U'］'}) {
+      const QRect b = ink(at(close));
+      QVERIFY2(b.center().y() < cell(at(close)).center().y(), qPrintable(QString::fromUcs4(&close, 1)));
+    }
+    QVERIFY(ink(at(U'（')).width() > ink(at(U'（')).height());
+    QVERIFY(ink(at(U'［')).width() > ink(at(U'［')).height());
+    // Small kana: right of and above where their full-size kana stand, and smaller.
+    const QRect yo = ink(at(U'よ'));
+    const QRect small = ink(at(U'ょ'));
+    QVERIFY(small.center().x() > yo.center().x());
+    QVERIFY(small.center().y() < yo.center().y());
+    QVERIFY(small.height() < yo.height());
+    QVERIFY(ink(at(U'っ')).center().x() > middle);
+    // The comma and the full stop: in the upper right quarter of their cells.
+    for (const char32_t stop : {U'、', U'。'}) {
+      const QRect b = ink(at(stop));
+      const QRect c = cell(at(stop));
+      QVERIFY2(b.center().x() > c.center().x() && b.center().y() < c.center().y(), qPrintable(QString::fromUcs4(&stop, 1)));
+    }
+  }
+
+  // A line too long for its cell even in small characters keeps characters of a readable size and
+  // goes on in a second line to its left, both standing where the one line would.
+  void longLinesKeepReadableCharacters() {
+    const QFont f = vertical_font(q("@ＤＦ太楷書体"), 18);
+    QFont smallest = f;
+    smallest.setPixelSize(kMinVerticalPixels);
+    const int pitch = QFontMetrics(smallest).height();
+    const QString label = q("常次郎_の次男_ 他家から");
+    const QRect cell(0, 0, 20, 108);
+    const QPoint ref = vertical_reference(QFontMetrics(f), cell);
+    const int bottom = cell.bottom() + 1;
+    QCOMPARE(vertical_width(f, label, bottom - ref.y()), 2 * pitch);
+    // A font smaller than the smallest size already is not shrunk further.
+    QFont tiny = f;
+    tiny.setPixelSize(8);
+    QCOMPARE(vertical_width(tiny, q("山田"), 100), QFontMetrics(tiny).height());
+    QCOMPARE(vertical_width(tiny, label, 40), 3 * QFontMetrics(tiny).height());
+
+    QImage img(60, 140, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+      QPainter p(&img);
+      p.setPen(Qt::black);
+      draw_vertical_text(p, f, ref + QPoint(10, 0), bottom, label);
+    }
+    const QRect all = inkBox(img, qRgb(255, 255, 255));
+    QVERIFY(all.bottom() < bottom);
+    // Two lines side by side, each character of the smallest size: the first one's 常 is as tall
+    // as a character of 11 pixels draws it.
+    QVERIFY2(all.width() > pitch + pitch / 2 && all.width() <= 2 * pitch, qPrintable(QString::number(all.width())));
+    const int middle = ref.x() + 10 - QFontMetrics(f).height() / 2;
+    const QRect first = inkIn(img, QRect(middle, 0, 30, pitch + ref.y()), qRgb(255, 255, 255));
+    QVERIFY2(first.height() >= kMinVerticalPixels - 3, qPrintable(QString::number(first.height())));
+    // Centred where the one line would stand.
+    QVERIFY(std::abs(all.center().x() - middle) <= 2);
+  }
+
+  // The chart widens the column of a label that needs two lines; the others keep the zoom's width.
+  void labelColumnsWidenForLongLines() {
+    Chart c;
+    const int32_t root = c.house("山田");
+    const int32_t a = c.house("山田", root);
+    c.founder(root, "太郎", "初代", "先祖");
+    c.founder(a, "常次郎", "常次郎_の次男_", "他家から");
+    Tform_bunnke& f = *c.form;
+    show_line_chart(*c.store, f, root);
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    StringGrid& g = *f.StringGrid1;
+    const auto cols = chartColumns(f);
+    int wide = -1;
+    for (int k = 0; k < static_cast<int>(cols.size()); ++k) {
+      if (cols[static_cast<std::size_t>(k)].second.startsWith(q("常次郎_"))) wide = k;
+    }
+    QVERIFY(wide > 0);
+    auto check = [&] {
+      const int room = g.defaultRowHeight() - 5;
+      const int lines = vertical_width(g.font(), g.cell(wide, cols[static_cast<std::size_t>(wide)].first), room);
+      QVERIFY(lines > QFontMetrics(g.font()).height());
+      QCOMPARE(g.colWidth(wide), g.defaultColWidth() + lines - QFontMetrics(g.font()).height());
+      for (int k = 0; k < g.colCount(); ++k) {
+        if (k != wide) QCOMPARE(g.colWidth(k), g.defaultColWidth());
+      }
+    };
+    check();
+    // The zoom keeps the rule, and the font follows the default width, not the widened column.
+    wheel(g, 120);
+    QCOMPARE(f.fontHeight(), g.defaultColWidth() - 2);
+    check();
+    f.grab().save(QStringLiteral("/tmp/duz_bunke_long_label.png"));
   }
 };
 

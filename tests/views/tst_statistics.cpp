@@ -5,13 +5,18 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QGraphicsSimpleTextItem>
 #include <QtCharts/QAbstractBarSeries>
+#include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QLineSeries>
 
+#include <map>
 #include <memory>
+#include <set>
 
 #include "generation/run.h"
+#include "generation/statistics.h"
 #include "platform/clock.h"
 #include "population/settings.h"
 #include "population/startup.h"
@@ -22,14 +27,14 @@ using namespace duz::views;
 
 namespace {
 
-std::unique_ptr<duz::Store> sample() {
+std::unique_ptr<duz::Store> sample(const char* start_year = "1700", uint64_t seed = 21) {
   auto s = std::make_unique<duz::Store>(300'000, 3'000);
-  duz::FixedClock clock(duz::encode_date(2026, 12, 30), 21);
+  duz::FixedClock clock(duz::encode_date(2026, 12, 30), seed);
   const duz::LoadResult r = duz::start_up(*s, DUZ_DICT_DIR, clock);
   if (!r.ok) qFatal("%s", r.message.c_str());
   duz::BoxTexts boxes = duz::initial_box_texts(s->dict.SurnameAvailable);
   boxes[static_cast<std::size_t>(duz::Box::FounderHouseCount)] = "20";
-  boxes[static_cast<std::size_t>(duz::Box::StartYear)] = "1700";
+  boxes[static_cast<std::size_t>(duz::Box::StartYear)] = start_year;
   duz::RunHost host;
   duz::create_sample(*s, host, boxes, clock);
   return s;
@@ -66,7 +71,12 @@ class TestStatistics : public QObject {
 
     const auto* ages = qobject_cast<QAbstractBarSeries*>(w.chartView(2)->chart()->series().at(0));
     QCOMPARE(ages->count(), static_cast<int>(st.deaths.size()));
-    QCOMPARE(ages->barSets().at(0)->at(3), static_cast<double>(st.deaths[0][3]));
+    // Each century's bars are its shares of deaths by age.
+    for (std::size_t c = 0; c < st.deaths.size(); ++c) {
+      double n = 0;
+      for (int32_t k : st.deaths[c]) n += k;
+      QCOMPARE(ages->barSets().at(static_cast<int>(c))->at(3), 100.0 * st.deaths[c][3] / n);
+    }
 
     const auto* pyramid = qobject_cast<QAbstractBarSeries*>(w.chartView(3)->chart()->series().at(0));
     QCOMPARE(pyramid->count(), 2);
@@ -81,6 +91,85 @@ class TestStatistics : public QObject {
 
     // For looking at: the whole window as it appears.
     w.grab().save(QStringLiteral("/tmp/duzavuru-statistics.png"));
+  }
+
+  // The age bands end with the oldest death: no band after it stays empty in every century.
+  void ageBandsEndWithTheOldestDeath() {
+    auto s = sample();
+    StatisticsWindow w;
+    w.showSample(*s);
+    const duz::SampleStatistics& st = w.statistics();
+    const int bands = duz::age_bands_used(st);
+    QVERIFY(bands < duz::SampleStatistics::kAgeBands);  // nobody reaches 90 in this sample
+    auto* x = qobject_cast<QBarCategoryAxis*>(w.chartView(2)->chart()->axes(Qt::Horizontal).at(0));
+    QVERIFY(x);
+    QCOMPARE(x->count(), bands);
+    QCOMPARE(x->categories().last(), QString::number((bands - 1) * 10));
+    const auto* ages = qobject_cast<QAbstractBarSeries*>(w.chartView(2)->chart()->series().at(0));
+    double last = 0;
+    for (const QBarSet* set : ages->barSets()) {
+      QCOMPARE(set->count(), bands);
+      last += set->at(bands - 1);
+    }
+    QVERIFY(last > 0);
+  }
+
+  // A century keeps its colour from sample to sample, whatever century the sample begins in, and
+  // the centuries of one sample differ.
+  void centuriesKeepTheirColours() {
+    auto colours = [](const duz::Store& s) {
+      StatisticsWindow w;
+      w.showSample(s);
+      std::map<QString, QColor> by_century;
+      const auto* ages = qobject_cast<QAbstractBarSeries*>(w.chartView(2)->chart()->series().at(0));
+      for (QBarSet* set : ages->barSets()) by_century[set->label().section(QLatin1Char(' '), 0, 0)] = set->color();
+      return by_century;
+    };
+    const auto early = colours(*sample("1550", 5));
+    const auto late = colours(*sample("1750", 21));
+    QVERIFY(early.size() > late.size());
+    int shared = 0;
+    for (const auto& [century, colour] : late) {
+      QVERIFY2(early.count(century), qPrintable(century));
+      QCOMPARE(early.at(century), colour);
+      ++shared;
+    }
+    QVERIFY(shared >= 3);
+    std::set<QRgb> distinct;
+    for (const auto& [century, colour] : early) distinct.insert(colour.rgb());
+    QCOMPARE(distinct.size(), early.size());
+  }
+
+  // The vertical axes' titles stand upright: written horizontally over the top of the axis, the
+  // toolkit's sideways title hidden.
+  void verticalAxisTitlesAreUpright() {
+    auto s = sample();
+    StatisticsWindow w;
+    w.showSample(*s);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const std::pair<int, QString> titles[] = {
+        {0, QStringLiteral("人")}, {1, QStringLiteral("家")}, {2, QStringLiteral("％")}, {3, QStringLiteral("年齢")}};
+    for (const auto& [view, title] : titles) {
+      QChart* chart = w.chartView(view)->chart();
+      QAbstractAxis* axis = chart->axes(Qt::Vertical).at(0);
+      QCOMPARE(axis->titleText(), title);
+      QVERIFY(!axis->isTitleVisible());
+      const QGraphicsSimpleTextItem* item = nullptr;
+      for (QGraphicsItem* child : chart->childItems()) {
+        if (child->data(StatisticsWindow::kAxisTitleKey).toBool()) item = dynamic_cast<QGraphicsSimpleTextItem*>(child);
+      }
+      QVERIFY2(item, qPrintable(title));
+      QCOMPARE(item->text(), title);
+      QVERIFY(item->isVisible());
+      QCOMPARE(item->sceneTransform().isRotating(), false);
+      // Over the top of the axis: above the plot area, at its left edge, inside the chart.
+      const QRectF box = item->sceneBoundingRect();
+      const QRectF plot = chart->mapRectToScene(chart->plotArea());
+      QVERIFY2(box.bottom() <= plot.top(), qPrintable(title));
+      QVERIFY2(box.right() <= plot.left() && box.right() > plot.left() - 20, qPrintable(title));
+      QVERIFY(chart->mapRectToScene(chart->rect()).contains(box));
+    }
   }
 
   void savesEveryChartAsPng() {

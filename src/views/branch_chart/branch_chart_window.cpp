@@ -117,6 +117,7 @@ void Tform_bunnke::bunnke_hyouji(int32_t h) {
   bunnke_hyouji_saiki(1, h);
   StringGrid1->setColCount(ChartCol + 1);
   StringGrid1->setRowCount(std::max(1, MaxDepth + 1 - RowBase));
+  fitColumns();
   StringGrid1->endUpdate();
   // The indexes describe these tables only; a later run rebuilds them.
   branches_.reset();
@@ -225,9 +226,28 @@ void Tform_bunnke::zoom(int step) {
   if (ScrollMode != 0) return;
   const int width = std::clamp(StringGrid1->defaultColWidth() + step, kMinColWidth, kMaxColWidth);
   if (width != StringGrid1->defaultColWidth()) StringGrid1->setDefaultColWidth(width);
-  fontHeight_ = StringGrid1->colWidth(0) - 2;
+  fontHeight_ = StringGrid1->defaultColWidth() - 2;
   StringGrid1->setFont(vertical_font(chartFace(), fontHeight_));
   StringGrid1->setDefaultRowHeight(fontHeight_ * 6);
+  fitColumns();
+}
+
+void Tform_bunnke::fitColumns() {
+  const int standard = StringGrid1->defaultColWidth();
+  const QFont f = StringGrid1->font();
+  // The room below a line's reference point in a cell of the default row height.
+  const int room = StringGrid1->defaultRowHeight() - 5;
+  const int single = QFontMetrics(f).height();
+  for (std::size_t col = 0; col < cells_.size(); ++col) {
+    const Cell& c = cells_[col];
+    int width = standard;
+    if (c.row >= 0) {
+      const int lines = vertical_width(f, cellText(static_cast<int>(col), c.row), room);
+      // As much wider than the default as the lines beyond the first take.
+      if (lines > single) width = standard + lines - single;
+    }
+    if (StringGrid1->colWidth(static_cast<int>(col)) != width) StringGrid1->setColWidth(static_cast<int>(col), width);
+  }
 }
 
 // The wheel event is left unhandled in both: the grid then moves its current cell a row, which

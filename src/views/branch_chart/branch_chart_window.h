@@ -94,6 +94,9 @@ class Tform_bunnke : public QWidget {
   bool isShownMember(int32_t person) const;
   QString cellText(int col, int row) const;
   void zoom(int step);
+  // Widens the columns whose text needs more than one line of the smallest characters, so that
+  // the lines stand side by side in them; the others keep the default width.
+  void fitColumns();
 
   const duz::Store& store_;
   duz::Clock& clock_;

@@ -1,40 +1,100 @@
 #include "views/grid/vertical_text.h"
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace duz::views {
 namespace {
 
-// Characters whose horizontal glyph runs across the line: written vertically they are turned a
-// quarter clockwise so that they run along it.
-bool runs_along(char32_t c) {
-  switch (c) {
-    case U'ー': case U'―': case U'—': case U'‐': case U'－': case U'-': case U'～': case U'〜':
-    case U'…': case U'‥': case U'=': case U'＝': case U'(': case U')': case U'（': case U'）':
-    case U'[': case U']': case U'［': case U'］': case U'「': case U'」': case U'『': case U'』':
-    case U'【': case U'】': case U'〔': case U'〕': case U'｛': case U'｝': case U'〈': case U'〉':
-    case U'《': case U'》': case U'<': case U'>': case U'＜': case U'＞':
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The comma and the full stop: in the lower left of a horizontal cell, in the upper right of a
-// vertical one.
-bool is_stop(char32_t c) { return c == U'、' || c == U'。' || c == U'，' || c == U'．'; }
+using Placement = VerticalForm::Placement;
 
 bool is_small_kana(char32_t c) {
-  static constexpr char32_t kSmall[] = U"ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶ";
+  static constexpr char32_t kSmall[] = U"ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶㇰㇱㇲㇳㇴㇵㇶㇷㇸㇹㇺㇻㇼㇽㇾㇿ";
   return std::find(std::begin(kSmall), std::end(kSmall) - 1, c) != std::end(kSmall) - 1;
 }
 
 int pixel_size(const QFont& f) { return f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize(); }
 
+int cell_length(char32_t c, int h) { return c == U' ' ? h / 2 : h; }
+
+// Text set in one font size and broken into lines: the size, and where each line begins.
+struct Layout {
+  QFont font;
+  std::vector<std::size_t> starts;
+};
+
+Layout layout(const QFont& f, const std::u32string_view text, int room) {
+  Layout l{f, {0}};
+  const int natural_h = QFontMetrics(f).height();
+  int natural = 0;
+  for (const char32_t c : text) natural += cell_length(c, natural_h);
+  if (natural <= room || room <= 0) return l;
+  const int pixels = pixel_size(f);
+  const int shrunk = static_cast<int>(std::floor(pixels * static_cast<double>(room) / natural));
+  l.font.setPixelSize(std::max({1, shrunk, std::min(pixels, kMinVerticalPixels)}));
+  if (shrunk >= std::min(pixels, kMinVerticalPixels)) return l;
+  // Too long even in the smallest characters: a new line wherever the next character would
+  // pass the bottom. A space that would begin a line is left out with the break.
+  const int h = QFontMetrics(l.font).height();
+  int y = 0;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const int length = cell_length(text[k], h);
+    if (y > 0 && y + length > room) {
+      l.starts.push_back(text[k] == U' ' ? k + 1 : k);
+      y = text[k] == U' ' ? 0 : length;
+    } else {
+      y += length;
+    }
+  }
+  return l;
+}
+
 }  // namespace
+
+VerticalForm vertical_form(char32_t c) {
+  switch (c) {
+    case U'_': case U'＿': return {U'︳', Placement::bar};
+    case U'「': return {U'﹁', Placement::turned};
+    case U'」': return {U'﹂', Placement::turned};
+    case U'『': return {U'﹃', Placement::turned};
+    case U'』': return {U'﹄', Placement::turned};
+    case U'（': case U'(': return {U'︵', Placement::turned};
+    case U'）': case U')': return {U'︶', Placement::turned};
+    case U'［': case U'[': return {U'﹇', Placement::turned};
+    case U'］': case U']': return {U'﹈', Placement::turned};
+    case U'｛': return {U'︷', Placement::turned};
+    case U'｝': return {U'︸', Placement::turned};
+    case U'【': return {U'︻', Placement::turned};
+    case U'】': return {U'︼', Placement::turned};
+    case U'〔': return {U'︹', Placement::turned};
+    case U'〕': return {U'︺', Placement::turned};
+    case U'〈': return {U'︿', Placement::turned};
+    case U'〉': return {U'﹀', Placement::turned};
+    case U'《': return {U'︽', Placement::turned};
+    case U'》': return {U'︾', Placement::turned};
+    case U'…': return {U'︙', Placement::turned};
+    case U'‥': return {U'︰', Placement::turned};
+    case U'—': case U'―': return {U'︱', Placement::turned};
+    case U'ー': case U'‐': case U'－': case U'-': case U'～': case U'〜': case U'=': case U'＝':
+    case U'<': case U'>': case U'＜': case U'＞':
+      return {c, Placement::turned};
+    // In the lower left of a horizontal cell, in the upper right of a vertical one.
+    case U'、': return {U'︑', Placement::upper_right, 0.55, -0.55};
+    case U'。': return {U'︒', Placement::upper_right, 0.55, -0.55};
+    case U'，': return {U'︐', Placement::upper_right, 0.55, -0.55};
+    case U'．': return {c, Placement::upper_right, 0.55, -0.55};
+    default:
+      break;
+  }
+  if (is_small_kana(c)) return {c, Placement::upper_right, 0.12, -0.3};
+  return {c, Placement::upright};
+}
 
 QPoint vertical_reference(const QFontMetrics& fm, const QRect& cell) {
   // The cell's right edge as the toolkit counted it: one past the last pixel.
@@ -45,54 +105,73 @@ QPoint vertical_reference(const QFontMetrics& fm, const QRect& cell) {
 int vertical_length(const QFont& f, const QString& text) {
   const int h = QFontMetrics(f).height();
   int length = 0;
-  for (const char32_t c : text.toUcs4()) length += c == U' ' ? h / 2 : h;
+  for (const char32_t c : text.toUcs4()) length += cell_length(c, h);
   return length;
+}
+
+int vertical_width(const QFont& f, const QString& text, int room) {
+  const std::u32string s = text.toStdU32String();
+  const Layout l = layout(f, s, room);
+  if (l.starts.size() == 1) return QFontMetrics(f).height();
+  return static_cast<int>(l.starts.size()) * QFontMetrics(l.font).height();
 }
 
 void draw_vertical_text(QPainter& p, const QFont& f, QPoint ref, int bottom, const QString& text) {
   if (text.isEmpty()) return;
-  const QFontMetrics full(f);
-  // The line's middle: the reference point is its right edge, one character cell wide.
-  const double middle = ref.x() - full.height() / 2.0;
-  QFont g = f;
-  const int natural = vertical_length(f, text);
-  const int room = bottom - ref.y();
-  if (natural > room && room > 0) {
-    const double scale = std::max(0.5, static_cast<double>(room) / natural);
-    g.setPixelSize(std::max(1, static_cast<int>(std::floor(pixel_size(f) * scale))));
-  }
-  const QFontMetricsF fm(g);
+  const std::u32string s = text.toStdU32String();
+  const Layout l = layout(f, s, bottom - ref.y());
+  const QFontMetricsF fm(l.font);
   const double h = fm.height();
   const double ascent = fm.ascent();
   const double descent = fm.descent();
-  const double em = pixel_size(g);
-  p.setFont(g);
-  double y = ref.y();
-  for (const char32_t c : text.toUcs4()) {
-    if (c == U' ') {
-      y += std::floor(h / 2);
-      continue;
-    }
-    const QString s = QString::fromUcs4(&c, 1);
-    const double advance = fm.horizontalAdvance(s);
-    if (runs_along(c)) {
-      p.save();
-      p.translate(middle, y + h / 2);
-      p.rotate(90);
-      p.drawText(QPointF(-advance / 2, (ascent - descent) / 2), s);
-      p.restore();
-    } else {
-      double dx = 0, dy = 0;
-      if (is_stop(c)) {
-        dx = 0.55 * em;
-        dy = -0.55 * em;
-      } else if (is_small_kana(c)) {
-        dx = 0.1 * em;
-        dy = -0.1 * em;
+  const double em = pixel_size(l.font);
+  // The one line's middle: the reference point is its right edge, one character cell of f wide.
+  // Several lines stand, one pitch apart, centred on it.
+  const double lines = static_cast<double>(l.starts.size());
+  double middle = ref.x() - QFontMetrics(f).height() / 2.0 + (lines - 1) * std::floor(h) / 2;
+  p.setFont(l.font);
+  for (std::size_t line = 0; line < l.starts.size(); ++line, middle -= std::floor(h)) {
+    const std::size_t end = line + 1 < l.starts.size() ? l.starts[line + 1] : s.size();
+    double y = ref.y();
+    for (std::size_t k = l.starts[line]; k < end; ++k) {
+      const char32_t c = s[k];
+      if (c == U' ') {
+        y += std::floor(h / 2);
+        continue;
       }
-      p.drawText(QPointF(middle - advance / 2 + dx, y + ascent + dy), s);
+      VerticalForm v = vertical_form(c);
+      char32_t shown = c;
+      if (v.form != c && fm.inFontUcs4(v.form)) {
+        shown = v.form;
+        v = {v.form, Placement::upright};
+      }
+      const QString glyph = QString::fromUcs4(&shown, 1);
+      const double advance = fm.horizontalAdvance(glyph);
+      switch (v.placement) {
+        case Placement::turned:
+          p.save();
+          p.translate(middle, y + h / 2);
+          p.rotate(90);
+          p.drawText(QPointF(-advance / 2, (ascent - descent) / 2), glyph);
+          p.restore();
+          break;
+        case Placement::bar: {
+          p.save();
+          QPen pen = p.pen();
+          pen.setWidthF(std::max(1.0, std::round(em / 20)));
+          pen.setCapStyle(Qt::FlatCap);
+          p.setPen(pen);
+          p.drawLine(QPointF(middle, y + 0.1 * h), QPointF(middle, y + 0.9 * h));
+          p.restore();
+          break;
+        }
+        case Placement::upright:
+        case Placement::upper_right:
+          p.drawText(QPointF(middle - advance / 2 + v.dx * em, y + ascent + v.dy * em), glyph);
+          break;
+      }
+      y += h;
     }
-    y += h;
   }
 }
 

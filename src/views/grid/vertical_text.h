@@ -1,7 +1,7 @@
 // Vertical writing for the chart and register grids: each character upright, one under the
-// other, top to bottom, in one line per cell. The windows place a line by the reference point a
-// text turned 90° clockwise would have: the top right corner of the line, its character cells
-// hanging to the left of it.
+// other, top to bottom, in lines that follow each other from right to left. The windows place a
+// cell's text by the reference point a text turned 90° clockwise would have: the top right corner
+// of its first line, its character cells hanging to the left of it.
 #pragma once
 
 #include <QFont>
@@ -12,6 +12,27 @@
 
 namespace duz::views {
 
+// The smallest characters a line is shrunk to when it is too long for its cell: what does not fit
+// at this size goes on in a next line, to the left. A font that is smaller already stays as it is.
+inline constexpr int kMinVerticalPixels = 11;
+
+// How one character is written in a vertical line. Characters that vertical typesetting writes
+// differently from horizontal text have a vertical presentation form, drawn upright when the face
+// has it; when it lacks it, the horizontal character is set as `placement` says.
+struct VerticalForm {
+  enum class Placement {
+    upright,      // as it is, centred in its cell
+    turned,       // turned a quarter clockwise, to run along the line (long vowel mark, brackets)
+    upper_right,  // moved by (dx, dy) em: small kana, the comma and the full stop
+    bar,          // a short vertical bar down the middle of the cell (the low line)
+  };
+  char32_t form;
+  Placement placement;
+  double dx = 0, dy = 0;
+};
+
+VerticalForm vertical_form(char32_t c);
+
 // The reference point of a cell's line: x = left + the width of "W" in the font + half the cell's
 // width (halved towards zero), y = top + 5. Drawn from there, the line stands centred in the cell.
 QPoint vertical_reference(const QFontMetrics& fm, const QRect& cell);
@@ -20,11 +41,15 @@ QPoint vertical_reference(const QFontMetrics& fm, const QRect& cell);
 // space.
 int vertical_length(const QFont& f, const QString& text);
 
-// Draws text as one vertical line from the reference point ref with the painter's pen. A line that
-// would pass `bottom` is drawn in smaller characters so that it ends there, down to half the size;
-// what is longer still is cut where the painter's clip ends. Long vowel marks, dashes and brackets
-// are turned to run along the line; small kana and the comma and full stop sit in the upper right
-// of their cells, as in vertical typesetting.
+// How wide text is when written from a reference point with `room` pixels below it: one
+// character cell of font f for a line that fits, more when it is broken into several lines of
+// the smallest characters.
+int vertical_width(const QFont& f, const QString& text, int room);
+
+// Draws text vertically from the reference point ref with the painter's pen. A line that would
+// pass `bottom` is drawn in smaller characters so that it ends there, down to kMinVerticalPixels;
+// what is longer still is broken into further lines to the left, the lines together centred where
+// the one line would stand. Every character is set in its vertical form (vertical_form).
 void draw_vertical_text(QPainter& p, const QFont& f, QPoint ref, int bottom, const QString& text);
 
 }  // namespace duz::views

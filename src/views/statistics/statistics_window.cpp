@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
+#include <QGraphicsSimpleTextItem>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -79,6 +80,33 @@ QValueAxis* count_axis(const QString& title, double top) {
   QValueAxis* axis = value_axis(title, 0, std::max(top, 1.0));
   axis->applyNiceNumbers();
   return axis;
+}
+
+// A vertical axis's title written upright, as Japanese is read: horizontally, over the top of the
+// axis's labels, in place of the toolkit's title turned a quarter beside them. The chart's top
+// margin leaves it the room.
+void upright_title(QChart* chart, QAbstractAxis* axis, const QString& title) {
+  axis->setTitleText(title);
+  axis->setTitleVisible(false);
+  auto* item = new QGraphicsSimpleTextItem(title, chart);
+  item->setFont(gothic_font(12));
+  item->setData(StatisticsWindow::kAxisTitleKey, true);
+  const QRectF box = item->boundingRect();
+  QMargins m = chart->margins();
+  m.setTop(std::max(m.top(), static_cast<int>(std::ceil(box.height())) + 8));
+  chart->setMargins(m);
+  QObject::connect(chart, &QChart::plotAreaChanged, chart, [item, box](const QRectF& plot) {
+    // Right-aligned with the labels, clear of the half of the top label that stands above the plot.
+    item->setPos(plot.left() - box.width() - 4, plot.top() - box.height() - 8);
+  });
+}
+
+// The colour of a century's bars, the same in every sample.
+QColor century_colour(int century) {
+  static constexpr std::array<QRgb, 10> kPalette = {0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 0x9467bd,
+                                                    0x8c564b, 0xe377c2, 0x7f7f7f, 0xbcbd22, 0x17becf};
+  const int k = ((century % 10) + 10) % 10;
+  return QColor::fromRgb(kPalette[static_cast<std::size_t>(k)]);
 }
 
 void set_chart(QChartView* view, QChart* chart) {
@@ -159,7 +187,8 @@ void StatisticsWindow::aliveChart() {
   chart->addSeries(series);
   const double last = stats_.first_year + std::max<double>(1, static_cast<double>(stats_.alive.size()) - 1);
   auto* x = year_axis(QStringLiteral("年"), stats_.first_year, last);
-  auto* y = count_axis(QStringLiteral("人"), top);
+  auto* y = count_axis(QString(), top);
+  upright_title(chart, y, QStringLiteral("人"));
   chart->addAxis(x, Qt::AlignBottom);
   chart->addAxis(y, Qt::AlignLeft);
   series->attachAxis(x);
@@ -187,7 +216,8 @@ void StatisticsWindow::housesChart() {
   chart->addSeries(extinct);
   const double last = stats_.first_decade + 10.0 * std::max<double>(1, static_cast<double>(stats_.founded.size()) - 1);
   auto* x = year_axis(QStringLiteral("年代"), stats_.first_decade, last);
-  auto* y = count_axis(QStringLiteral("家"), top);
+  auto* y = count_axis(QString(), top);
+  upright_title(chart, y, QStringLiteral("家"));
   chart->addAxis(x, Qt::AlignBottom);
   chart->addAxis(y, Qt::AlignLeft);
   for (QLineSeries* s : {founded, extinct}) {
@@ -200,28 +230,41 @@ void StatisticsWindow::housesChart() {
 void StatisticsWindow::deathAgeChart() {
   QChart* chart = new_chart(QStringLiteral("世紀別の享年"));
   auto* series = new QBarSeries;
-  int32_t top = 0;
+  // The bands up to the oldest death, each as its share of the century's deaths: the early
+  // centuries, with a few hundred deaths beside millions, are seen as well as the late ones.
+  const int bands = duz::age_bands_used(stats_);
+  double top = 0;
   for (std::size_t c = 0; c < stats_.deaths.size(); ++c) {
     const int century = stats_.first_century + static_cast<int>(c) + 1;  // 18 → 19世紀 (1800 … 1899)
     auto* set = new QBarSet(QStringLiteral("%1世紀 平均%2歳").arg(century).arg(stats_.mean_age[c], 0, 'f', 1));
-    for (int32_t n : stats_.deaths[c]) {
-      set->append(n);
-      top = std::max(top, n);
+    set->setColor(century_colour(century));
+    set->setBorderColor(century_colour(century));
+    int64_t n = 0;
+    for (int32_t k : stats_.deaths[c]) n += k;
+    for (int k = 0; k < bands; ++k) {
+      // The bands above the last one shown are empty.
+      const int64_t in_band = stats_.deaths[c][static_cast<std::size_t>(k)];
+      const double share = n == 0 ? 0.0 : 100.0 * static_cast<double>(in_band) / static_cast<double>(n);
+      set->append(share);
+      top = std::max(top, share);
     }
     series->append(set);
   }
+  series->setBarWidth(0.9);
   chart->addSeries(series);
   // Bands named by their first age, short enough to stand beside the legend.
-  QStringList bands;
-  for (int k = 0; k < duz::SampleStatistics::kAgeBands; ++k) {
-    bands << (k + 1 < duz::SampleStatistics::kAgeBands ? QString::number(k * 10) : QStringLiteral("%1–").arg(k * 10));
+  QStringList names;
+  for (int k = 0; k < bands; ++k) {
+    names << (k + 1 < duz::SampleStatistics::kAgeBands ? QString::number(k * 10) : QStringLiteral("%1–").arg(k * 10));
   }
   auto* x = new QBarCategoryAxis;
-  x->append(bands);
+  x->append(names);
   x->setTitleText(QStringLiteral("享年（10歳ごと）"));
   x->setTitleFont(gothic_font(12));
   x->setLabelsFont(gothic_font(11));
-  auto* y = count_axis(QStringLiteral("人"), top);
+  auto* y = value_axis(QString(), 0, std::max(top, 1.0));
+  y->applyNiceNumbers();
+  upright_title(chart, y, QStringLiteral("％"));
   chart->addAxis(x, Qt::AlignBottom);
   chart->addAxis(y, Qt::AlignLeft);
   series->attachAxis(x);
@@ -255,8 +298,7 @@ void StatisticsWindow::pyramidChart() {
   auto* y = new QBarCategoryAxis;
   y->append(bands);
   y->setLabelsFont(gothic_font(11));
-  y->setTitleText(QStringLiteral("年齢"));
-  y->setTitleFont(gothic_font(12));
+  upright_title(chart, y, QStringLiteral("年齢"));
   // Counts on both sides read as positive numbers.
   const double step = quarter_step(std::max(top, 1));
   const double m = 4 * step;

@@ -42,6 +42,10 @@ class StatisticsWindow : public QWidget {
 
   const duz::SampleStatistics& statistics() const { return stats_; }
 
+  // The data key that marks a chart's upright axis titles (text items of the chart, drawn
+  // horizontally above a vertical axis).
+  static constexpr int kAxisTitleKey = 0;
+
   // Shows an error to the user; empty: a critical message box. Tests capture the text here.
   std::function<void(const QString& title, const QString& text)> showError;
 
