@@ -228,7 +228,7 @@ int run(const Options& o) {
     }
   }
   if (o.sqlite) {
-    const WriteResult written = write_sample_sqlite(*store, *o.sqlite);
+    const WriteResult written = write_sample_sqlite(*store, *o.sqlite, {}, SampleOrigin{o.seed});
     if (!written.ok) {
       std::cerr << "duzavuru-batch: " << written.message << "\n";
       return kFailed;

@@ -73,6 +73,7 @@ void read_settings(BoxTexts& texts, Settings& s, int32_t surname_available) {
       value = v && *v >= spec.lo && *v <= spec.hi ? *v : spec.fallback;
     }
     s.*spec.field = value;
+    s.typed[static_cast<std::size_t>(i)] = b == Box::SurnameLimit ? value - 1 : value;
     text = std::to_string(value);
   }
   build_child_table(s.AvgChildrenOld, s.ChildTableOld);
