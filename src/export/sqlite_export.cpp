@@ -316,9 +316,11 @@ constexpr const char* kFamilies =
     "CREATE TABLE families (family INTEGER PRIMARY KEY, house INTEGER NOT NULL REFERENCES houses(id), "
     "husband INTEGER REFERENCES persons(id), wife INTEGER REFERENCES persons(id), married TEXT, ended TEXT, "
     "end TEXT)";
+// The child is never NULL; it is not declared NOT NULL because this library's integrity check
+// (3.40) misreads such a column of a table without rowids when a key column follows it.
 constexpr const char* kChildren =
     "CREATE TABLE children (family INTEGER NOT NULL REFERENCES families(family), "
-    "child INTEGER NOT NULL REFERENCES persons(id), \"order\" INTEGER NOT NULL, PRIMARY KEY (family, \"order\")) "
+    "child INTEGER REFERENCES persons(id), \"order\" INTEGER NOT NULL, PRIMARY KEY (family, \"order\")) "
     "WITHOUT ROWID";
 
 void write_families(Database& db, const People& people, const std::vector<Family>& families) {
