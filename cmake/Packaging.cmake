@@ -5,7 +5,7 @@
 #
 # Layout under the prefix: bin/duzavuru, bin/duzavuru-batch, share/duzavuru/{俗名,戒名}/ (the
 # Shift-JIS dictionaries the build writes beside the executables), the desktop entry, the icon and
-# the batch tool's manual page. The programs look for the dictionaries beside themselves first,
+# the batch tool's manual page, and the data dictionary in share/doc/duzavuru. The programs look for the dictionaries beside themselves first,
 # then in ../share/duzavuru, so an installed program works from any prefix.
 include(GNUInstallDirs)
 
@@ -19,6 +19,7 @@ install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/俗名 ${CMAKE_RUNTIME_OUTPU
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 install(FILES ${packaging_dir}/duzavuru.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging_dir}/duzavuru.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/data-dictionary.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The manual page carries the project's version and is installed compressed, as Debian does.
 configure_file(${packaging_dir}/duzavuru-batch.1 ${CMAKE_BINARY_DIR}/man/duzavuru-batch.1 @ONLY)

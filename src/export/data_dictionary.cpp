@@ -29,10 +29,10 @@ constexpr Row kBefore[] = {
      "heading a remarriage block. A natal link gives an incoming spouse the name of the natal record."},
     {"persons", "sex", both, "男 (male) or 女 (female)."},
     {"persons", "relation", both,
-     "Relationship within the house (続柄): 初代 (founder), 初代の妻, 二代目, 三代目 … (the head of a later "
-     "generation, a copy of the heir), <father>の長男, <father>の次女 … (a child), <husband>の妻, "
-     "<husband>の2番目の妻, <wife>の夫, <wife>の2番目の夫. Where a natal link renamed a parent, the following "
-     "records read <new name>_の長男_. At most 30 bytes."},
+     "Relationship within the house (続柄): 初代 (founder), 初代の妻 (his wife), 二代目, 三代目 … (the head of a "
+     "later generation, a copy of the heir); the father's given name followed by の長男, の次女 … (a child); the "
+     "husband's name followed by の妻 or の2番目の妻 …; the wife's name followed by の夫 or の2番目の夫 …. Where a "
+     "natal link renamed a parent, the texts of the records after it read NEWNAME_の長男_. At most 30 bytes."},
     {"persons", "remark", both,
      "Remark (備考): the record's origin or fate, see the remark codes. At most 90 bytes, cut there."},
     {"persons", "birth", both, "Birth date (誕生日)."},
