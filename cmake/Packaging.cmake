@@ -5,9 +5,9 @@
 #
 # Layout under the prefix: bin/duzavuru, bin/duzavuru-batch, share/duzavuru/{俗名,戒名}/ (the
 # Shift-JIS dictionaries the build writes beside the executables), the desktop entry, the icon,
-# the manual pages, share/doc/duzavuru/{copyright,changelog.gz} and the package's lintian
-# overrides. The programs look for the dictionaries beside themselves first, then in
-# ../share/duzavuru, so an installed program works from any prefix.
+# the manual pages, share/doc/duzavuru/{copyright,changelog.gz}, the data dictionary and the
+# package's lintian overrides. The programs look for the dictionaries beside themselves first, then
+# in ../share/duzavuru, so an installed program works from any prefix.
 include(GNUInstallDirs)
 
 install(TARGETS duzavuru-batch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -20,6 +20,7 @@ install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/俗名 ${CMAKE_RUNTIME_OUTPU
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 install(FILES ${packaging_dir}/duzavuru.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging_dir}/duzavuru.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/data-dictionary.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Manual pages and the changelog go compressed, as Debian has them: gzip -9 without the source's
 # name and time, so that the same source gives the same package. The manual pages carry the

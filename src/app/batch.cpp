@@ -218,7 +218,7 @@ int run(const BatchOptions& o) {
   }
   if (o.sqlite) {
     console.progress("writing the database");
-    if (!written(write_sample_sqlite(*store, *o.sqlite), *o.sqlite)) return kFailed;
+    if (!written(write_sample_sqlite(*store, *o.sqlite, {}, SampleOrigin{seed}), *o.sqlite)) return kFailed;
   }
   // After the CSV files: building the chart text may fill branch counts.
   if (o.chart) {

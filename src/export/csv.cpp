@@ -7,6 +7,8 @@
 
 #include "export/utf8_texts.h"
 #include "platform/sjis.h"
+#include "population/families.h"
+#include "population/same_person.h"
 #include "population/fields.h"
 #include "population/store.h"
 
@@ -73,9 +75,6 @@ class CsvFile {
 
   OutputFile& file() { return out_; }
 
- private:
-  static constexpr std::size_t kFlushAt = 1 << 20;
-
   void integer(int64_t v) {
     sep();
     char tmp[24];
@@ -112,6 +111,12 @@ class CsvFile {
                           static_cast<char>('0' + d.day / 10), static_cast<char>('0' + d.day % 10)};
     buf_.append(tmp, sizeof tmp);
   }
+  // A cell with nothing in it: a date that is not set.
+  void empty() { sep(); }
+
+ private:
+  static constexpr std::size_t kFlushAt = 1 << 20;
+
   static bool needs_quotes(std::string_view s) {
     for (char c : s) {
       if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
@@ -150,6 +155,8 @@ std::string header_of(std::span<const Field<Record>> fields) {
 
 std::string persons_csv_header() { return header_of(person_fields()); }
 std::string houses_csv_header() { return header_of(house_fields()); }
+std::string families_csv_header() { return "family,house,husband,wife,married,ended,end"; }
+std::string children_csv_header() { return "family,child,order"; }
 
 WriteResult write_sample_csv(const Store& s, const fs::path& dir, CsvEncoding encoding) {
   std::error_code ec;
@@ -173,8 +180,51 @@ WriteResult write_sample_csv(const Store& s, const fs::path& dir, CsvEncoding en
     houses.finish();
   }
   if (!houses.ok()) return houses.failure();
-  // Only now, with both complete, does either replace what was there.
-  return put_in_place_together(persons.file(), houses.file(), dir);
+
+  const People people(s);
+  const std::vector<Family> families = families_of(s, people);
+  // A person who is no one's (a missing partner) is 0, as in persons.csv; a date that is not set
+  // is an empty cell.
+  const auto person = [&people](CsvFile& f, int32_t record) { f.integer(record != 0 ? people.standing(record) : 0); };
+  const auto date = [](CsvFile& f, TDateTime t, bool set) {
+    if (set) f.date(t);
+    else f.empty();
+  };
+  CsvFile fams(dir / "families.csv", texts, encoding);
+  if (fams.ok()) {
+    fams.header(families_csv_header());
+    for (std::size_t k = 0; k < families.size() && fams.ok(); ++k) {
+      const Family& f = families[k];
+      fams.integer(static_cast<int64_t>(k) + 1);
+      fams.integer(f.house);
+      person(fams, f.husband);
+      person(fams, f.wife);
+      date(fams, f.married, f.married != 0);
+      date(fams, f.ended, f.end != MarriageEnd::none);
+      fams.text(end_text(f.end));
+      fams.end_row();
+    }
+    fams.finish();
+  }
+  if (!fams.ok()) return fams.failure();
+  CsvFile children(dir / "children.csv", texts, encoding);
+  if (children.ok()) {
+    children.header(children_csv_header());
+    for (std::size_t k = 0; k < families.size() && children.ok(); ++k) {
+      const Family& f = families[k];
+      for (int32_t c = f.first_child; c <= f.last_child; ++c) {
+        children.integer(static_cast<int64_t>(k) + 1);
+        person(children, c);
+        children.integer(c - f.first_child + 1);
+        children.end_row();
+      }
+    }
+    children.finish();
+  }
+  if (!children.ok()) return children.failure();
+  // Only now, with all four complete, does any replace what was there.
+  OutputFile* const files[] = {&persons.file(), &houses.file(), &fams.file(), &children.file()};
+  return put_in_place_together(files, dir);
 }
 
 struct CsvWriter::Impl {

@@ -1,6 +1,7 @@
 // The sample as CSV files: persons.csv and houses.csv of the records in use, one column per field
-// of the records' field tables after an index column. UTF-8 unless asked otherwise, a header row,
-// RFC 4180 quoting, CR LF after every record.
+// of the records' field tables after an index column, and families.csv and children.csv of the
+// families (population/families.h). UTF-8 unless asked otherwise, a header row, RFC 4180 quoting,
+// CR LF after every record.
 #pragma once
 
 #include <cstdint>
@@ -22,15 +23,20 @@ class Store;
 enum class CsvEncoding { utf8, utf8_bom, cp932 };
 
 // Writes persons 1 … PersonCount − 1 and houses 1 … HouseCount into folder dir, creating it when
-// missing. Both files are written under temporary names and put in place together only when both
-// are complete (put_in_place_together), so a failure leaves the files that were there before
-// untouched and no temporary behind.
+// missing, with the families of the houses: families.csv (family number, house, husband, wife,
+// married, ended, end) and children.csv (family, child, order among the family's children), whose
+// persons are the standing records of the one-person rule (People::standing). The four files are
+// written under temporary names and put in place together only when all are complete
+// (put_in_place_together), so a failure leaves the files that were there before untouched and no
+// temporary behind.
 WriteResult write_sample_csv(const Store& s, const std::filesystem::path& dir,
                              CsvEncoding encoding = CsvEncoding::utf8);
 
 // The header rows, for readers of the files.
 std::string persons_csv_header();
 std::string houses_csv_header();
+std::string families_csv_header();
+std::string children_csv_header();
 
 // One file of rows of the caller's own columns, written as the sample's files are: in `encoding`
 // (its byte-order mark before the header), RFC 4180 quoting, CR LF after every row, dates as YYYY-MM-DD, as an OutputFile: under a temporary name

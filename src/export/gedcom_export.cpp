@@ -11,6 +11,7 @@
 
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
+#include "population/families.h"
 #include "population/same_person.h"
 #include "population/store.h"
 
@@ -36,20 +37,20 @@ std::string value(std::string_view text) {
   return out;
 }
 
-struct Family {
-  int32_t husband = 0;  // record indices; 0: none
-  int32_t wife = 0;
-  std::vector<int32_t> children;
-  TDateTime married = 0;
-  bool divorced = false;
-  TDateTime divorce = 0;
-};
-
 class Writer {
  public:
   Writer(const Store& s, int32_t h, const GedcomOptions& o)
-      : s_(s), options_(o), same_(same_person_as(s)), life_(life_records(s, same_)) {
-    for (int32_t house : line_houses(s, h)) collect(house);
+      : s_(s), options_(o), people_of_(s), same_(people_of_.same), life_(people_of_.life) {
+    const std::vector<int32_t> houses = line_houses(s, h);
+    for (int32_t house : houses) collect(house);
+    families_ = families_of(s, people_of_, houses);
+    for (std::size_t f = 0; f < families_.size(); ++f) {
+      const Family& fam = families_[f];
+      for (int32_t spouse : {fam.husband, fam.wife}) {
+        if (spouse != 0) people_[canon(spouse)].as_spouse.push_back(f);
+      }
+      for (int32_t c = fam.first_child; c <= fam.last_child; ++c) people_[canon(c)].as_child.push_back(f);
+    }
   }
 
   std::string text() {
@@ -75,32 +76,11 @@ class Writer {
     const TDateRec& hr = s_.Houses[static_cast<std::size_t>(house)];
     for (std::size_t b = 0; b < hr.block_starts.size(); ++b) {
       const BlockRange r = block_range(s_, hr, b);
-      if (r.first > r.last) continue;
-      Family fam;
       for (int32_t i = r.first; i <= r.last; ++i) {
         Person& person = people_[canon(i)];
         person.records.push_back(i);
         person.houses.insert(house);
-        const int32_t at = i - r.first;
-        if (at == 0 && p(i).sex == Sex::male) fam.husband = i;
-        else if (at == 1 && p(i).sex == Sex::female) fam.wife = i;
-        else if (at >= 2) fam.children.push_back(i);
       }
-      if (fam.husband == 0 && fam.wife == 0) continue;
-      for (int32_t spouse : {fam.husband, fam.wife}) {
-        if (spouse == 0) continue;
-        if (fam.married == 0) fam.married = p(spouse).married;
-        if (p(spouse).remark.view() == divorced_) {
-          fam.divorced = true;
-          fam.divorce = p(spouse).death;
-        }
-      }
-      const std::size_t f = families_.size();
-      for (int32_t spouse : {fam.husband, fam.wife}) {
-        if (spouse != 0) people_[canon(spouse)].as_spouse.push_back(f);
-      }
-      for (int32_t c : fam.children) people_[canon(c)].as_child.push_back(f);
-      families_.push_back(std::move(fam));
     }
   }
 
@@ -188,25 +168,25 @@ class Writer {
     line(0, fam_id(f) + " FAM");
     if (fam.husband != 0) line(1, "HUSB", indi_id(canon(fam.husband)));
     if (fam.wife != 0) line(1, "WIFE", indi_id(canon(fam.wife)));
-    for (int32_t c : fam.children) line(1, "CHIL", indi_id(canon(c)));
+    for (int32_t c = fam.first_child; c <= fam.last_child; ++c) line(1, "CHIL", indi_id(canon(c)));
     if (fam.married != 0) {
       line(1, "MARR");
       line(2, "DATE", gedcom_date(fam.married));
     }
-    if (fam.divorced) {
+    if (fam.end == MarriageEnd::divorce) {
       line(1, "DIV");
-      if (fam.divorce != 0) line(2, "DATE", gedcom_date(fam.divorce));
+      if (fam.ended != 0) line(2, "DATE", gedcom_date(fam.ended));
     }
   }
 
   const Store& s_;
   const GedcomOptions& options_;
-  std::vector<int32_t> same_;
-  std::vector<int32_t> life_;
+  const People people_of_;
+  const std::vector<int32_t>& same_;
+  const std::vector<int32_t>& life_;
   std::map<int32_t, Person> people_;  // by the person's lowest record index
   std::vector<Family> families_;
   std::string out_;
-  const std::string divorced_ = sj("離別");
 };
 
 }  // namespace

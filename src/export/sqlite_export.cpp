@@ -13,12 +13,17 @@
 #include <thread>
 #include <vector>
 
+#include "export/data_dictionary.h"
 #include "export/utf8_texts.h"
+#include "generation/extinction.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
 #include "population/fields.h"
+#include "population/families.h"
 #include "population/same_person.h"
+#include "population/settings.h"
 #include "population/store.h"
+#include "version.h"
 
 namespace duz {
 namespace {
@@ -39,15 +44,25 @@ struct Link {
   std::string_view target;  // the table it refers to
   Indexed indexed;          // not_null: set in few records, the index leaves out the NULLs
 };
-constexpr std::array<Link, 7> kLinks = {{
+constexpr std::array<Link, 9> kLinks = {{
     {"persons", "house", "houses", Indexed::all},
     {"persons", "home_house", "houses", Indexed::all},
     {"persons", "natal_house", "houses", Indexed::no},
     {"persons", "went_to", "houses", Indexed::no},
     {"persons", "natal_person", "persons", Indexed::not_null},
+    {"houses", "occupation", "occupations", Indexed::no},
+    {"houses", "district", "districts", Indexed::no},
     {"houses", "main_house", "houses", Indexed::not_null},
     {"houses", "name_holder", "persons", Indexed::all},
 }};
+
+// The last index of the records a link may name.
+int64_t last_of(const Store& s, std::string_view target) {
+  if (target == "houses") return s.HouseCount;
+  if (target == "persons") return s.PersonCount - 1;
+  if (target == "occupations") return static_cast<int64_t>(s.OccupationNames.size()) - 1;
+  return static_cast<int64_t>(s.DistrictNames.size()) - 1;
+}
 
 const Link* link_of(std::string_view table, std::string_view column) {
   for (const Link& l : kLinks) {
@@ -65,8 +80,12 @@ std::string_view sql_type(FieldKind k) {
   return "TEXT";
 }
 
+// Columns of the persons table after the records' fields, which the one-person rule gives.
+constexpr const char* kPersonColumns = ", person INTEGER NOT NULL REFERENCES persons(id), alive INTEGER";
+constexpr int kPersonColumnCount = 2;
+
 template <class Record>
-std::string create_table(std::string_view table, std::span<const Field<Record>> fields) {
+std::string create_table(std::string_view table, std::span<const Field<Record>> fields, std::string_view more = {}) {
   std::string sql = "CREATE TABLE " + std::string(table) + " (id INTEGER PRIMARY KEY";
   for (const Field<Record>& f : fields) {
     sql += ", ";
@@ -79,13 +98,13 @@ std::string create_table(std::string_view table, std::span<const Field<Record>> 
       sql += "(id)";
     }
   }
-  return sql + ")";
+  return sql + std::string(more) + ")";
 }
 
 template <class Record>
-std::string insert_into(std::string_view table, std::span<const Field<Record>> fields) {
+std::string insert_into(std::string_view table, std::span<const Field<Record>> fields, int more = 0) {
   std::string sql = "INSERT INTO " + std::string(table) + " VALUES (?";
-  for (std::size_t i = 0; i < fields.size(); ++i) sql += ",?";
+  for (std::size_t i = 0; i < fields.size() + static_cast<std::size_t>(more); ++i) sql += ",?";
   return sql + ")";
 }
 
@@ -168,7 +187,7 @@ class RowWriter {
     for (const Field<Record>& f : fields) {
       const Link* l = link_of(table, f.name);
       links_.push_back(l != nullptr);
-      limits_.push_back(l == nullptr ? 0 : l->target == "houses" ? s.HouseCount : s.PersonCount - 1);
+      limits_.push_back(l == nullptr ? 0 : last_of(s, l->target));
     }
   }
 
@@ -187,6 +206,10 @@ class RowWriter {
           }
           break;
         case FieldKind::date: {
+          if (f.zero_unset && v.date == 0) {
+            sqlite3_bind_null(st, col);
+            break;
+          }
           std::string& t = texts_[i];
           t = iso_date(v.date);
           sqlite3_bind_text(st, col, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
@@ -240,32 +263,36 @@ struct Slice {
   int error_errno = 0;
 };
 
-void write_slice(const Store& s, const std::vector<int32_t>& same, const std::vector<int32_t>& life, Slice& slice,
-                 std::atomic<int64_t>& done) {
+void write_slice(const Store& s, const People& people, Slice& slice, std::atomic<int64_t>& done) {
   Database db(slice.file->temp_name());
   // Appending needs few pages in memory.
   db.exec(std::string(kPragmas) + "; PRAGMA cache_size=-8192; BEGIN");
-  db.exec(create_table("persons", person_fields()));
+  db.exec(create_table("persons", person_fields(), kPersonColumns));
   db.exec(kSamePerson);
   db.exec(kLifeRecord);
-  sqlite3_stmt* ins = db.prepare(insert_into("persons", person_fields()));
+  sqlite3_stmt* ins = db.prepare(insert_into("persons", person_fields(), kPersonColumnCount));
   sqlite3_stmt* same_ins = db.prepare("INSERT INTO same_person VALUES (?, ?)");
   sqlite3_stmt* life_ins = db.prepare("INSERT INTO life_record VALUES (?, ?)");
   Utf8TextWriter utf8;
   RowWriter<TDateRec2> rows("persons", person_fields(), s, utf8);
+  const int person_col = static_cast<int>(person_fields().size()) + 2;
   int64_t unreported = 0;
   for (int32_t i = slice.first; i <= slice.last && db.ok(); ++i) {
     rows.bind(ins, i, s.Persons[i]);
+    const int32_t first = people.same[static_cast<std::size_t>(i)];
+    const int32_t life = people.life[static_cast<std::size_t>(first)];
+    sqlite3_bind_int(ins, person_col, people.standing(i));
+    if (life != 0) sqlite3_bind_int(ins, person_col + 1, s.Persons[life].death > s.Today ? 1 : 0);
+    else sqlite3_bind_null(ins, person_col + 1);
     db.step(ins);
     // Only the records that show a person again: a record without a row is its person's first.
-    const int32_t first = same[static_cast<std::size_t>(i)];
     if (first != i) {
       sqlite3_bind_int(same_ins, 1, i);
       sqlite3_bind_int(same_ins, 2, first);
       db.step(same_ins);
-    } else if (const int32_t l = life[static_cast<std::size_t>(i)]; l != i) {
+    } else if (life != i) {
       sqlite3_bind_int(life_ins, 1, i);
-      if (l != 0) sqlite3_bind_int(life_ins, 2, l);
+      if (life != 0) sqlite3_bind_int(life_ins, 2, life);
       else sqlite3_bind_null(life_ins, 2);
       db.step(life_ins);
     }
@@ -283,9 +310,135 @@ void write_slice(const Store& s, const std::vector<int32_t>& same, const std::ve
   }
 }
 
+// The families and their children, by the same person numbers as persons.person: a repeat record
+// names the person it repeats.
+constexpr const char* kFamilies =
+    "CREATE TABLE families (family INTEGER PRIMARY KEY, house INTEGER NOT NULL REFERENCES houses(id), "
+    "husband INTEGER REFERENCES persons(id), wife INTEGER REFERENCES persons(id), married TEXT, ended TEXT, "
+    "end TEXT)";
+// The child is never NULL; it is not declared NOT NULL because this library's integrity check
+// (3.40) misreads such a column of a table without rowids when a key column follows it.
+constexpr const char* kChildren =
+    "CREATE TABLE children (family INTEGER NOT NULL REFERENCES families(family), "
+    "child INTEGER REFERENCES persons(id), \"order\" INTEGER NOT NULL, PRIMARY KEY (family, \"order\")) "
+    "WITHOUT ROWID";
+
+void write_families(Database& db, const People& people, const std::vector<Family>& families) {
+  sqlite3_stmt* fam = db.prepare("INSERT INTO families VALUES (?, ?, ?, ?, ?, ?, ?)");
+  sqlite3_stmt* child = db.prepare("INSERT INTO children VALUES (?, ?, ?)");
+  if (fam == nullptr || child == nullptr) return;
+  Utf8TextWriter utf8;
+  std::string ends[3];  // by MarriageEnd
+  for (const MarriageEnd e : {MarriageEnd::death, MarriageEnd::divorce})
+    utf8.append(ends[static_cast<std::size_t>(e)], end_text(e));
+  std::string married, ended;
+  const auto person = [&](int col, int32_t record) {
+    if (record != 0) sqlite3_bind_int(fam, col, people.standing(record));
+    else sqlite3_bind_null(fam, col);
+  };
+  const auto date = [&](int col, std::string& text, TDateTime t, bool set) {
+    if (!set) {
+      sqlite3_bind_null(fam, col);
+      return;
+    }
+    text = iso_date(t);
+    sqlite3_bind_text(fam, col, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+  };
+  for (std::size_t k = 0; k < families.size() && db.ok(); ++k) {
+    const Family& f = families[k];
+    const auto number = static_cast<int64_t>(k) + 1;
+    sqlite3_bind_int64(fam, 1, number);
+    sqlite3_bind_int(fam, 2, f.house);
+    person(3, f.husband);
+    person(4, f.wife);
+    date(5, married, f.married, f.married != 0);
+    date(6, ended, f.ended, f.end != MarriageEnd::none);
+    const std::string& end = ends[static_cast<std::size_t>(f.end)];
+    if (f.end != MarriageEnd::none) sqlite3_bind_text(fam, 7, end.data(), static_cast<int>(end.size()), SQLITE_STATIC);
+    else sqlite3_bind_null(fam, 7);
+    db.step(fam);
+    for (int32_t c = f.first_child; c <= f.last_child && db.ok(); ++c) {
+      sqlite3_bind_int64(child, 1, number);
+      sqlite3_bind_int(child, 2, people.standing(c));
+      sqlite3_bind_int(child, 3, c - f.first_child + 1);
+      db.step(child);
+    }
+  }
+}
+
+// A table of codes and their names, from one of the store's word tables (index 0 unused).
+template <std::size_t N, std::size_t Cap>
+void write_names(Database& db, const std::string& table, const std::array<SjisText<Cap>, N>& names) {
+  db.exec("CREATE TABLE " + table + " (id INTEGER PRIMARY KEY, name TEXT NOT NULL)");
+  sqlite3_stmt* ins = db.prepare("INSERT INTO " + table + " VALUES (?, ?)");
+  if (ins == nullptr) return;
+  Utf8TextWriter utf8;
+  for (std::size_t i = 1; i < N; ++i) {
+    std::string name;
+    utf8.append(name, names[i].view());
+    sqlite3_bind_int64(ins, 1, static_cast<int64_t>(i));
+    sqlite3_bind_text(ins, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    db.step(ins);
+  }
+}
+
+// The sample's one row: how it was made (version, seed, Today, the settings as typed) and what it
+// holds.
+void write_sample_row(Database& db, const Store& s, const People& people, const SampleOrigin& origin,
+                      std::size_t families) {
+  int64_t persons = 0, deceased = 0, living = 0;
+  for (int32_t i = 1; i < s.PersonCount; ++i) {
+    if (people.same[static_cast<std::size_t>(i)] != i) continue;
+    ++persons;
+    const int32_t l = people.life[static_cast<std::size_t>(i)];
+    if (l == 0) continue;
+    if (s.Persons[l].death <= s.Today) ++deceased;
+    else ++living;
+  }
+  const SurvivalCount survival = ck_dannzetu(s);
+  std::string create = "CREATE TABLE sample (version TEXT NOT NULL, seed TEXT, today TEXT NOT NULL";
+  for (const BoxSpec& b : box_specs()) create += std::string(", ") + b.setting + " INTEGER NOT NULL";
+  create +=
+      ", houses INTEGER NOT NULL, persons INTEGER NOT NULL, people INTEGER NOT NULL, families INTEGER NOT NULL, "
+      "deceased INTEGER NOT NULL, living INTEGER NOT NULL, extinct INTEGER NOT NULL, surviving INTEGER NOT NULL, "
+      "capacity_full INTEGER NOT NULL)";
+  db.exec(create);
+  std::string insert = "INSERT INTO sample VALUES (?, ?, ?";
+  for (std::size_t k = 0; k < box_specs().size() + 9; ++k) insert += ", ?";
+  sqlite3_stmt* ins = db.prepare(insert + ")");
+  if (ins == nullptr) return;
+  int col = 1;
+  sqlite3_bind_text(ins, col++, kVersion, -1, SQLITE_STATIC);
+  if (origin.seed) sqlite3_bind_text(ins, col++, std::to_string(*origin.seed).c_str(), -1, SQLITE_TRANSIENT);
+  else sqlite3_bind_null(ins, col++);
+  sqlite3_bind_text(ins, col++, iso_date(s.Today).c_str(), -1, SQLITE_TRANSIENT);
+  for (std::size_t b = 0; b < box_specs().size(); ++b) sqlite3_bind_int(ins, col++, s.settings.typed[b]);
+  for (const int64_t v : {int64_t{s.HouseCount}, int64_t{s.PersonCount - 1}, persons, static_cast<int64_t>(families),
+                          deceased, living, int64_t{survival.extinct}, int64_t{survival.surviving},
+                          int64_t{s.gen.CapacityFull ? 1 : 0}})
+    sqlite3_bind_int64(ins, col++, v);
+  db.step(ins);
+}
+
+void write_columns(Database& db) {
+  db.exec(
+      "CREATE TABLE columns (\"table\" TEXT NOT NULL, \"column\" TEXT NOT NULL, description TEXT NOT NULL, "
+      "PRIMARY KEY (\"table\", \"column\"))");
+  sqlite3_stmt* ins = db.prepare("INSERT INTO columns VALUES (?, ?, ?)");
+  if (ins == nullptr) return;
+  for (const ColumnDoc& c : column_docs()) {
+    if (c.in == ColumnIn::file) continue;
+    sqlite3_bind_text(ins, 1, c.table.data(), static_cast<int>(c.table.size()), SQLITE_STATIC);
+    sqlite3_bind_text(ins, 2, c.column.data(), static_cast<int>(c.column.size()), SQLITE_STATIC);
+    sqlite3_bind_text(ins, 3, c.description.data(), static_cast<int>(c.description.size()), SQLITE_STATIC);
+    db.step(ins);
+  }
+}
+
 }  // namespace
 
-WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const WriteProgress& progress) {
+WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const WriteProgress& progress,
+                                const SampleOrigin& origin) {
   // The library's count of memory in use takes a lock on every allocation, which the writers of
   // the slices would otherwise wait on. Refused (harmlessly) once the library is in use.
   static const int unlocked = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
@@ -294,8 +447,7 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
   if (!temp.ok()) return temp.failure();
   const int32_t persons = s.PersonCount - 1;
   const int64_t total = static_cast<int64_t>(persons) + s.HouseCount;
-  const std::vector<int32_t> same = same_person_as(s);
-  const std::vector<int32_t> life = life_records(s, same);
+  const People people(s);
   std::atomic<int64_t> done{0};
   if (progress) progress(0, total);
 
@@ -314,18 +466,22 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
     std::atomic<int32_t> finished{0};
     std::vector<std::thread> workers;
     for (Slice& sl : slices) {
-      workers.emplace_back([&s, &same, &life, &sl, &done, &finished] {
-        write_slice(s, same, life, sl, done);
+      workers.emplace_back([&s, &people, &sl, &done, &finished] {
+        write_slice(s, people, sl, done);
         ++finished;
       });
     }
 
     Database db(temp.temp_name());
     db.exec(std::string(kPragmas) + "; BEGIN");
+    write_names(db, "occupations", s.OccupationNames);
+    write_names(db, "districts", s.DistrictNames);
     db.exec(create_table("houses", house_fields()));
-    db.exec(create_table("persons", person_fields()));
+    db.exec(create_table("persons", person_fields(), kPersonColumns));
     db.exec(kSamePerson);
     db.exec(kLifeRecord);
+    db.exec(kFamilies);
+    db.exec(kChildren);
     {
       Utf8TextWriter utf8;
       sqlite3_stmt* ins = db.prepare(insert_into("houses", house_fields()));
@@ -337,6 +493,10 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
       }
       done += s.HouseCount % 4096;
     }
+    const std::vector<Family> families = families_of(s, people);
+    write_families(db, people, families);
+    write_sample_row(db, s, people, origin, families.size());
+    write_columns(db);
     // A database is attached only outside a transaction.
     db.exec("COMMIT");
     // Progress while the slices are written; this thread has nothing else to do meanwhile.
@@ -378,17 +538,24 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
       db.exec("CREATE INDEX " + std::string(l.table) + "_" + column + " ON " + std::string(l.table) + "(" + column +
               ")" + (l.indexed == Indexed::not_null ? " WHERE " + column + " IS NOT NULL" : std::string()));
     }
-    // The deceased as the register lists them, one row per real person in order of death: id is the
-    // person's first record (a record showing the person again names it in same_person), and the
-    // record that stands for the person (life_record names it when it is not the first) gives the
-    // rest. A person without such a record is known only by a divorce and is not listed.
-    const std::string today = iso_date(s.Today);
-    db.exec("CREATE VIEW register AS SELECT f.id AS id, l.id AS record, l.name AS name, h.surname AS surname, "
-            "l.sex AS sex, l.kaimyou AS kaimyou, l.death AS death, l.death_age AS death_age, l.house AS house "
-            "FROM persons f LEFT JOIN life_record lr ON lr.id = f.id "
-            "JOIN persons l ON l.id = CASE WHEN lr.id IS NULL THEN f.id ELSE lr.record END "
-            "LEFT JOIN houses h ON h.id = l.house "
-            "WHERE NOT EXISTS (SELECT 1 FROM same_person sp WHERE sp.id = f.id) AND l.death <= '" + today + "' "
+    // A person's parents, spouses and children are each one look-up; the register reads the deceased
+    // in order of death.
+    db.exec("CREATE INDEX persons_death ON persons(death)");
+    db.exec("CREATE INDEX families_house ON families(house)");
+    db.exec("CREATE INDEX families_husband ON families(husband)");
+    db.exec("CREATE INDEX families_wife ON families(wife)");
+    db.exec("CREATE INDEX children_child ON children(child)");
+    db.exec("CREATE VIEW parents AS SELECT c.child AS person, f.husband AS father, f.wife AS mother "
+            "FROM children c JOIN families f ON f.family = c.family");
+    // The deceased as the register lists them, one row per person in order of death: the standing
+    // records (persons.person = id) that have a life of their own (alive not NULL) and died by the
+    // sample's Today. Read from the standing record itself, so that a filter on death goes through
+    // its index; id is the person's first record (same_person names it for a record that is not).
+    db.exec("CREATE VIEW register AS SELECT coalesce(sp.person, l.id) AS id, l.id AS record, l.name AS name, "
+            "h.surname AS surname, l.sex AS sex, l.kaimyou AS kaimyou, l.death AS death, l.death_age AS death_age, "
+            "l.house AS house "
+            "FROM persons l LEFT JOIN same_person sp ON sp.id = l.id LEFT JOIN houses h ON h.id = l.house "
+            "WHERE l.death <= (SELECT today FROM sample) AND l.person = l.id AND l.alive IS NOT NULL "
             "ORDER BY l.death, l.id");
     db.exec("COMMIT");
     db.close();

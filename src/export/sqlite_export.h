@@ -1,11 +1,12 @@
 // The sample as one SQLite database: tables houses and persons with the CSV files' columns, the
-// record index as the primary key, links between records as declared foreign keys, and a view
-// register of the deceased.
+// record index as the primary key, links between records as declared foreign keys, the families
+// as rows, and the views parents and register.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "export/csv.h"
 
@@ -16,9 +17,18 @@ class Store;
 // Told the records written so far and the records to write in all (houses and persons together).
 using WriteProgress = std::function<void(int64_t done, int64_t total)>;
 
-// Writes houses 1 … HouseCount and persons 1 … PersonCount − 1 into the database file `file`.
-// The database is built under a temporary name beside it and renamed into place only when it is
-// complete, so a failure leaves what was under the name before and no temporary.
-WriteResult write_sample_sqlite(const Store& s, const std::filesystem::path& file, const WriteProgress& progress = {});
+// What the database records of how the sample was made that the store does not hold.
+struct SampleOrigin {
+  std::optional<uint64_t> seed;  // the generator's seed, where the caller knows it
+};
+
+// Writes houses 1 … HouseCount and persons 1 … PersonCount − 1 into the database file `file`,
+// with the families and their children (population/families.h), the names of the occupation and
+// district codes, the table sample (how it was made and what it holds) and the table columns
+// (export/data_dictionary.h). The database is built under a temporary name beside it and renamed
+// into place only when it is complete, so a failure leaves what was under the name before and no
+// temporary.
+WriteResult write_sample_sqlite(const Store& s, const std::filesystem::path& file, const WriteProgress& progress = {},
+                                const SampleOrigin& origin = {});
 
 }  // namespace duz

@@ -367,25 +367,23 @@ WriteResult OutputFile::commit() {
   return {};
 }
 
-WriteResult put_in_place_together(OutputFile& first, OutputFile& second, const fs::path& folder) {
-  first.finish();
-  second.finish();
-  if (!first.ok()) return first.failure();
-  if (!second.ok()) return second.failure();
+WriteResult put_in_place_together(std::span<OutputFile* const> files, const fs::path& folder) {
+  for (OutputFile* f : files) f->finish();
+  for (OutputFile* f : files) {
+    if (!f->ok()) return f->failure();
+  }
   const FolderLock lock(folder);
   if (!lock.ok()) return lock.failure();
   const SignalsWait wait;
-  TempFileBeside* const a = first.temp_ ? &*first.temp_ : nullptr;
-  TempFileBeside* const b = second.temp_ ? &*second.temp_ : nullptr;
-  if (a != nullptr) {
-    a->swap_in();
-    if (!a->ok()) return a->failure();
-  }
-  if (b != nullptr) {
-    b->swap_in();
-    if (!b->ok()) {
-      if (a != nullptr) a->undo_swap();
-      return b->failure();
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (!files[k]->temp_) continue;
+    TempFileBeside& t = *files[k]->temp_;
+    t.swap_in();
+    if (!t.ok()) {
+      for (std::size_t j = k; j-- > 0;) {
+        if (files[j]->temp_) files[j]->temp_->undo_swap();
+      }
+      return t.failure();
     }
   }
   return {};

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -71,7 +72,7 @@ class TempFileBeside {
   void fail(int err);
 
  private:
-  friend WriteResult put_in_place_together(OutputFile&, OutputFile&, const std::filesystem::path&);
+  friend WriteResult put_in_place_together(std::span<OutputFile* const>, const std::filesystem::path&);
   // What the temporary name holds.
   enum class Holds : std::uint8_t {
     new_file,  // the new file, not yet placed
@@ -114,7 +115,7 @@ class OutputFile {
   WriteResult commit();
 
  private:
-  friend WriteResult put_in_place_together(OutputFile&, OutputFile&, const std::filesystem::path&);
+  friend WriteResult put_in_place_together(std::span<OutputFile* const>, const std::filesystem::path&);
   std::filesystem::path name_;
   Target target_;
   std::optional<TempFileBeside> temp_;
@@ -123,12 +124,16 @@ class OutputFile {
   int errno_ = 0;
 };
 
-// Finishes both files and puts them in place in one step: afterwards either both new files or
-// both old ones are under the final names, never one of each (a name that is written through or
-// to standard output has nothing to put back). While placing, an exclusive lock on `.duzavuru.lock`
-// in `folder` (made when missing and left there) keeps two writers of the same folder from mixing
-// their pairs; a stopping signal waits until the pair is placed.
-WriteResult put_in_place_together(OutputFile& first, OutputFile& second, const std::filesystem::path& folder);
+// Finishes every file and puts them in place in one step: afterwards either all the new files or
+// all the old ones are under the final names, never some of each (a name that is written through
+// or to standard output has nothing to put back). While placing, an exclusive lock on
+// `.duzavuru.lock` in `folder` (made when missing and left there) keeps two writers of the same
+// folder from mixing their sets; a stopping signal waits until the set is placed.
+WriteResult put_in_place_together(std::span<OutputFile* const> files, const std::filesystem::path& folder);
+inline WriteResult put_in_place_together(OutputFile& first, OutputFile& second, const std::filesystem::path& folder) {
+  OutputFile* const files[] = {&first, &second};
+  return put_in_place_together(files, folder);
+}
 
 // Writes `bytes` as `file`, through an OutputFile.
 WriteResult write_whole_file(const std::filesystem::path& file, std::string_view bytes);

@@ -14,6 +14,10 @@ constexpr Field<R> date(std::string_view name, TDateTime (*read)(const R&)) {
   return {name, FieldKind::date, nullptr, read, nullptr};
 }
 template <class R>
+constexpr Field<R> unset_date(std::string_view name, TDateTime (*read)(const R&)) {
+  return {name, FieldKind::date, nullptr, read, nullptr, true};
+}
+template <class R>
 constexpr Field<R> text(std::string_view name, std::string_view (*read)(const R&, std::string&)) {
   return {name, FieldKind::text, nullptr, nullptr, read};
 }
@@ -31,7 +35,7 @@ constexpr Field<P> kPersonFields[] = {
     integer<P>("death_age", [](const P& p) -> int64_t { return p.death_age; }),
     date<P>("death", [](const P& p) { return p.death; }),
     text<P>("kaimyou", [](const P& p, std::string&) -> std::string_view { return p.kaimyou.view(); }),
-    date<P>("married", [](const P& p) { return p.married; }),
+    unset_date<P>("married", [](const P& p) { return p.married; }),
     integer<P>("marriage_age", [](const P& p) -> int64_t { return p.marriage_age; }),
     integer<P>("home_house", [](const P& p) -> int64_t { return p.home_house; }),
     integer<P>("away", [](const P& p) -> int64_t { return p.away; }),

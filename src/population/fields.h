@@ -27,6 +27,9 @@ struct Field {
   TDateTime (*date)(const Record& record) = nullptr;
   // Shift-JIS bytes; `scratch` holds a text made for the value (a block list) while it is used.
   std::string_view (*text)(const Record& record, std::string& scratch) = nullptr;
+  // A date whose day-count 0 (1899-12-30) means "not set" rather than that day: the files write
+  // it as the date, a database as NULL.
+  bool zero_unset = false;
 };
 
 // A field's value as one struct, for writers that handle the kinds alike; only the member of the

@@ -216,4 +216,6 @@ std::vector<int32_t> life_records(const Store& s, const std::vector<int32_t>& sa
   return life;
 }
 
+People::People(const Store& s, int threads) : same(same_person_as(s, threads)), life(life_records(s, same, threads)) {}
+
 }  // namespace duz

@@ -48,6 +48,21 @@ bool own_place(const TDateRec2& r);
 // 0 when there is none.
 int32_t repeated_record(const Store& s, int32_t r);
 
+// A sample's persons by the rule above, worked out once for every reader that needs them.
+struct People {
+  explicit People(const Store& s, int threads = 0);
+  std::vector<int32_t> same;  // same_person_as
+  std::vector<int32_t> life;  // life_records
+  // The record that names record r's person wherever people are rows of their own (the families,
+  // their children, the register): its life record; for a person known only by divorce records,
+  // the person's lowest record.
+  int32_t standing(int32_t r) const {
+    const int32_t first = same[static_cast<std::size_t>(r)];
+    const int32_t l = life[static_cast<std::size_t>(first)];
+    return l != 0 ? l : first;
+  }
+};
+
 // The index range [first, last] of block b (0-based) of house h: the last of an open block is the
 // last record of the house's run of records, which is PersonCount − 1 at most. Empty (first > last)
 // when the lists are inconsistent.

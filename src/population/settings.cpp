@@ -88,6 +88,7 @@ void read_settings(BoxTexts& texts, Settings& s, int32_t surname_available, int3
     std::string& text = texts[static_cast<std::size_t>(i)];
     const int32_t value = read_box(b, text, surname_available, today_year).value;
     s.*spec_of(b).field = value;
+    s.typed[static_cast<std::size_t>(i)] = b == Box::SurnameLimit ? value - 1 : value;
     text = std::to_string(value);
   }
   build_child_table(s.AvgChildrenOld, s.ChildTableOld);

@@ -18,6 +18,8 @@ struct ChildTable {
   int32_t count = 0;
 };
 
+inline constexpr int kBoxCount = 17;
+
 struct Settings {
   int32_t FounderHouseCount = 10;
   int32_t StartYear = 1800;
@@ -40,6 +42,12 @@ struct Settings {
   ChildTable ChildTableOld;
   ChildTable ChildTableNew;
   int32_t MaxChildren = 0;
+
+  // The number each box was read as, by Box: typed into the box again (or given to the batch tool
+  // as --set NAME=VALUE) it gives these settings again, so it is what a sample records of how it
+  // was made. It is the value in effect before the child-count tables replace the two averages,
+  // and for SurnameLimit one less than the limit, which reading adds.
+  std::array<int32_t, kBoxCount> typed{};
 };
 
 // The boxes in the order a run reads them: the detail-settings dialog's fifteen, then the main
@@ -49,7 +57,6 @@ enum class Box : int {
   RemarryChance, MaxRemarriages, MaleRemarryPct, FemaleRemarryPct, ChildBlessPct, AvgChildrenModern,
   ChildSurvivalModernPct, MarriagePct, SurnameLimit, FounderHouseCount, StartYear,
 };
-inline constexpr int kBoxCount = 17;
 
 struct BoxSpec {
   const char* setting;   // the setting's name

@@ -1,5 +1,6 @@
-// The sample's CSV files: columns from the field tables, quoting, texts that do not convert, and
-// a pair that is either written whole or leaves what was there.
+// The sample's CSV files: columns from the field tables, quoting, texts that do not convert, the
+// families and their children, and a set of files that is either written whole or leaves what was
+// there.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,10 +17,16 @@
 #include <sstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
 #include "export/csv.h"
+#include "gen_fixture.h"
+#include "generation/run.h"
+#include "line_fixture.h"
+#include "population/families.h"
+#include "population/same_person.h"
 #include "population/fields.h"
 #include "population/store.h"
 #include "temp_dir.h"
@@ -114,8 +121,8 @@ TEST_F(CsvWriter, HeadersAndRecords) {
             "index,surname,postal_code,phone,address2,occupation,district,category,remark,name_holder,main_house,"
             "branch_count,intellect,wealth,strength,block_starts,block_ends,branch_depth,chart_mark\r\n"
             "1,山田,123-4567,03-123-4567,本町,4,2,2-1,大本家,1,5,3,21,22,23,\"1,5,\",\"4,\",6,1\r\n");
-  // The pair's lock file stays, for the next writer of the folder.
-  EXPECT_EQ(listing(dir_), ".duzavuru.lock houses.csv persons.csv ");
+  // The lock file of the folder's writers stays, for the next one.
+  EXPECT_EQ(listing(dir_), ".duzavuru.lock children.csv families.csv houses.csv persons.csv ");
 }
 
 TEST_F(CsvWriter, QuotingAndTextsThatDoNotConvert) {
@@ -286,7 +293,7 @@ TEST_F(CsvWriter, SymbolicLinksOfThePairAreFollowed) {
   EXPECT_EQ(read_all(dir_ / "elsewhere" / "p.csv"), read_all(dir_ / "plain" / "persons.csv"));
   EXPECT_EQ(read_all(dir_ / "elsewhere" / "h.csv"), read_all(dir_ / "plain" / "houses.csv"));
   EXPECT_EQ(listing(dir_ / "elsewhere"), "h.csv p.csv ");
-  EXPECT_EQ(listing(dir_ / "out"), ".duzavuru.lock houses.csv persons.csv ");
+  EXPECT_EQ(listing(dir_ / "out"), ".duzavuru.lock children.csv families.csv houses.csv persons.csv ");
 }
 
 // Writers of the same folder place their pairs one at a time: while another holds the folder's
@@ -327,6 +334,126 @@ TEST_F(CsvWriter, PairWaitsForTheFolderLock) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(read_all(dir_ / "persons.csv").rfind("index,", 0), 0u);
   EXPECT_EQ(read_all(dir_ / "houses.csv").rfind("index,", 0), 0u);
+}
+
+// The families of the hand-made line as families.csv and children.csv: persons by their standing
+// records (the repeat record 5 is 太郎, 1; the heir's record 3 is his head record 8; the bride's
+// natal record 18 is her record 9), a divorce, a marriage that lasts (empty ended and end) and a
+// block without a wife (0).
+TEST(SampleCsv, FamiliesAndChildrenOfTheHandMadeLine) {
+  char tmpl[] = "/tmp/duz-csv-XXXXXX";
+  const fs::path dir = mkdtemp(tmpl);
+  auto s = test::make_line_store();
+  s->Persons[13].death = encode_date(2030, 1, 1);
+  s->Persons[12].death = s->Persons[14].death = encode_date(2031, 1, 1);
+  s->Persons[17].sex = Sex::male;
+  const WriteResult r = write_sample_csv(*s, dir);
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(read_all(dir / "families.csv"),
+            "family,house,husband,wife,married,ended,end\r\n"
+            "1,1,1,2,1825-04-01,1830-05-05,死別\r\n"
+            "2,1,1,6,1832-01-01,1850-03-01,死別\r\n"
+            "3,1,8,9,1850-02-02,1885-01-01,死別\r\n"
+            "4,2,7,12,1860-06-06,1871-01-01,離別\r\n"
+            "5,2,13,12,1872-04-04,,\r\n"
+            "6,3,16,0,1826-03-03,1870-01-01,死別\r\n");
+  EXPECT_EQ(read_all(dir / "children.csv"),
+            "family,child,order\r\n"
+            "1,8,1\r\n"
+            "1,4,2\r\n"
+            "2,7,1\r\n"
+            "3,10,1\r\n"
+            "5,15,1\r\n"
+            "6,9,1\r\n");
+  fs::remove_all(dir);
+}
+
+// Rows of a CSV file without quoted cells, split at commas, after its header row.
+std::vector<std::vector<std::string>> rows_of(const fs::path& file, std::string& header) {
+  std::istringstream in(read_all(file));
+  std::vector<std::vector<std::string>> rows;
+  std::string line;
+  std::getline(in, line);
+  header = line.substr(0, line.size() - 1);
+  while (std::getline(in, line)) {
+    EXPECT_TRUE(line.ends_with('\r'));
+    line.pop_back();
+    std::vector<std::string> cells;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
+      cells.push_back(line.substr(start, comma - start));
+    cells.push_back(line.substr(start));
+    rows.push_back(std::move(cells));
+  }
+  return rows;
+}
+
+// On a generated sample the two files read back as the families the program derives, every child
+// row names a family of families.csv and a person of persons.csv, and no person is a child twice.
+TEST(SampleCsv, FamiliesOfAGeneratedSampleReadBack) {
+  char tmpl[] = "/tmp/duz-csv-XXXXXX";
+  const fs::path dir = mkdtemp(tmpl);
+  auto s = test::make_store(300'000, 3'000);
+  BoxTexts boxes = test::boxes_with(*s, {{Box::FounderHouseCount, "12"}});
+  FixedClock clock(s->Today, 5);
+  RunHost host;
+  create_sample(*s, host, boxes, clock);
+  const WriteResult r = write_sample_csv(*s, dir);
+  ASSERT_TRUE(r.ok) << r.message;
+
+  const People people(*s);
+  const std::vector<Family> families = families_of(*s, people);
+  std::string header;
+  const auto fams = rows_of(dir / "families.csv", header);
+  EXPECT_EQ(header, families_csv_header());
+  const auto kids = rows_of(dir / "children.csv", header);
+  EXPECT_EQ(header, children_csv_header());
+  ASSERT_EQ(fams.size(), families.size());
+  const auto person = [&](int32_t record) { return std::to_string(record != 0 ? people.standing(record) : 0); };
+  std::vector<std::vector<std::string>> expected_kids;
+  for (std::size_t k = 0; k < families.size(); ++k) {
+    const Family& f = families[k];
+    const std::vector<std::string> expected = {
+        std::to_string(k + 1), std::to_string(f.house), person(f.husband), person(f.wife),
+        f.married != 0 ? iso_date(f.married) : "", f.end != MarriageEnd::none ? iso_date(f.ended) : "",
+        test::u(end_text(f.end))};
+    EXPECT_EQ(fams[k], expected) << k + 1;
+    for (int32_t c = f.first_child; c <= f.last_child; ++c)
+      expected_kids.push_back({std::to_string(k + 1), person(c), std::to_string(c - f.first_child + 1)});
+  }
+  EXPECT_EQ(kids, expected_kids);
+  std::set<std::string> children;
+  for (const auto& row : kids) {
+    ASSERT_EQ(row.size(), 3u);
+    const int64_t family = std::stoll(row[0]), child = std::stoll(row[1]);
+    EXPECT_GE(family, 1);
+    EXPECT_LE(family, static_cast<int64_t>(fams.size()));
+    EXPECT_GE(child, 1);
+    EXPECT_LT(child, s->PersonCount);
+    EXPECT_TRUE(children.insert(row[1]).second) << "person " << row[1] << " is a child of two families";
+  }
+  fs::remove_all(dir);
+}
+
+// The four files are placed together: when the third or the fourth cannot take its new file (a
+// folder holds its name), none is replaced, persons.csv and houses.csv keep their old bytes and no
+// temporary is left.
+TEST(SampleCsv, SetThatCannotBePlacedWholeKeepsTheOldFiles) {
+  for (const char* blocked : {"families.csv", "children.csv"}) {
+    char tmpl[] = "/tmp/duz-csv-XXXXXX";
+    const fs::path dir = mkdtemp(tmpl);
+    write_file(dir / "persons.csv", "old persons");
+    write_file(dir / "houses.csv", "old houses");
+    fs::create_directories(dir / blocked);
+    const auto s = test::make_line_store();
+    const WriteResult r = write_sample_csv(*s, dir);
+    EXPECT_FALSE(r.ok) << blocked;
+    EXPECT_EQ(r.message, "cannot write " + (dir / blocked).string() + ": Is a directory");
+    EXPECT_EQ(read_all(dir / "persons.csv"), "old persons") << blocked;
+    EXPECT_EQ(read_all(dir / "houses.csv"), "old houses") << blocked;
+    EXPECT_EQ(listing(dir), std::string(blocked) + " houses.csv persons.csv ") << blocked;
+    fs::remove_all(dir);
+  }
 }
 
 // Each record kind's table lists every field once, in the order the files write them.

@@ -1,6 +1,7 @@
 // The sample as a SQLite database, read back through the SQLite API: every field of every record
-// against the store, the declared links and their check, the register view, and failures that
-// leave no database behind.
+// against the store, the declared links and their check, the families, their children and the
+// parents view, the columns the one-person rule adds, the tables sample, occupations, districts
+// and columns, the register view, and failures that leave no database behind.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -22,7 +24,10 @@
 #include "population/fields.h"
 #include "population/death_register.h"
 #include "population/same_person.h"
+#include "export/data_dictionary.h"
 #include "export/sqlite_export.h"
+#include "population/families.h"
+#include "version.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -78,7 +83,7 @@ std::string expected(const Field<Record>& f, const Record& r, bool link, int32_t
     case FieldKind::integer:
       if (link && (v.integer < 1 || v.integer > limit)) return "NULL";
       return std::to_string(v.integer);
-    case FieldKind::date: return iso_date(v.date);
+    case FieldKind::date: return f.zero_unset && v.date == 0 ? "NULL" : iso_date(v.date);
     case FieldKind::text: return utf8(v.text);
   }
   return {};
@@ -88,7 +93,9 @@ template <class Record>
 void compare_table(Db& db, const std::string& table, std::span<const Field<Record>> fields,
                    const std::map<std::string, int32_t>& links, int32_t count, const Record& (*at)(const Store&, int32_t),
                    const Store& s) {
-  const auto rows = db.rows("SELECT * FROM " + table + " ORDER BY id");
+  std::string columns = "id";
+  for (const Field<Record>& f : fields) columns += ", " + std::string(f.name);
+  const auto rows = db.rows("SELECT " + columns + " FROM " + table + " ORDER BY id");
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(count));
   for (int32_t i = 1; i <= count; ++i) {
     const auto& row = rows[static_cast<std::size_t>(i - 1)];
@@ -130,21 +137,31 @@ TEST_F(SqliteExport, GeneratedSampleReadsBackFieldByField) {
                            {{"house", houses}, {"home_house", houses}, {"natal_house", houses}, {"went_to", houses},
                             {"natal_person", persons}},
                            persons, person_at, *s);
-  compare_table<TDateRec>(db, "houses", house_fields(), {{"main_house", houses}, {"name_holder", persons}}, houses,
-                          house_at, *s);
+  compare_table<TDateRec>(db, "houses", house_fields(),
+                          {{"main_house", houses}, {"name_holder", persons}, {"occupation", 10}, {"district", 9}},
+                          houses, house_at, *s);
   EXPECT_EQ(db.rows("SELECT name_holder FROM houses WHERE id = 2")[0][0], "NULL");
+  // An unset marriage date is NULL, and only that.
+  int64_t unmarried = 0;
+  for (int32_t i = 1; i <= persons; ++i) unmarried += s->Persons[i].married == 0;
+  ASSERT_GT(unmarried, 0);
+  EXPECT_EQ(db.rows("SELECT count(*) FROM persons WHERE married IS NULL")[0][0], std::to_string(unmarried));
 
   EXPECT_TRUE(db.rows("PRAGMA foreign_key_check").empty());
   EXPECT_EQ(db.rows("PRAGMA integrity_check")[0][0], "ok");
   // The links are declared, and the columns people join on are indexed.
   std::set<std::string> declared;
-  for (const std::string t : {"persons", "houses"}) {
+  for (const std::string t : {"persons", "houses", "families", "children"}) {
     for (const auto& row : db.rows("PRAGMA foreign_key_list(" + t + ")")) declared.insert(t + "." + row[3] + "->" + row[2]);
   }
   EXPECT_EQ(declared, (std::set<std::string>{"houses.main_house->houses", "houses.name_holder->persons",
+                                             "houses.occupation->occupations", "houses.district->districts",
                                              "persons.house->houses", "persons.home_house->houses",
                                              "persons.natal_house->houses", "persons.went_to->houses",
-                                             "persons.natal_person->persons"}));
+                                             "persons.natal_person->persons", "persons.person->persons",
+                                             "families.house->houses", "families.husband->persons",
+                                             "families.wife->persons", "children.family->families",
+                                             "children.child->persons"}));
   const auto plan = db.rows("EXPLAIN QUERY PLAN SELECT * FROM persons WHERE natal_person = 7");
   ASSERT_FALSE(plan.empty());
   EXPECT_NE(plan[0].back().find("USING INDEX"), std::string::npos) << plan[0].back();
@@ -232,6 +249,181 @@ TEST_F(SqliteExport, RegisterViewIsTheRegister) {
   create_sample(*s, host, boxes, clock);
   // The sample has persons known only by a divorce, whom the view must leave out.
   EXPECT_NE(check(*s, "sample.db"), "0");
+}
+
+std::unique_ptr<Store> generated(uint64_t seed, RunOutcome* outcome = nullptr) {
+  auto s = make_store(300'000, 3'000);
+  BoxTexts boxes = boxes_with(*s, {{Box::FounderHouseCount, "12"}, {Box::HeirSonPct, "abc"}});
+  FixedClock clock(s->Today, seed);
+  RunHost host;
+  const RunOutcome o = create_sample(*s, host, boxes, clock);
+  if (outcome != nullptr) *outcome = o;
+  return s;
+}
+
+std::string null_or(int32_t v) { return v != 0 ? std::to_string(v) : "NULL"; }
+
+// The tables families and children hold the families the program derives, with persons as
+// standing records and NULL for what is missing or not set; the view parents gives each child
+// its family's husband and wife; the columns person and alive follow the one-person rule.
+TEST_F(SqliteExport, FamiliesChildrenParentsAndPersonsOfAGeneratedSample) {
+  const auto s = generated(5);
+  ASSERT_TRUE(write_sample_sqlite(*s, dir_ / "sample.db").ok);
+  Db db(dir_ / "sample.db");
+  const People people(*s);
+  const std::vector<Family> families = families_of(*s, people);
+  std::vector<std::vector<std::string>> fams, kids, parents;
+  for (std::size_t k = 0; k < families.size(); ++k) {
+    const Family& f = families[k];
+    const auto person = [&](int32_t r) { return null_or(r != 0 ? people.standing(r) : 0); };
+    fams.push_back({std::to_string(k + 1), std::to_string(f.house), person(f.husband), person(f.wife),
+                    f.married != 0 ? iso_date(f.married) : "NULL", f.end != MarriageEnd::none ? iso_date(f.ended) : "NULL",
+                    f.end != MarriageEnd::none ? u(end_text(f.end)) : "NULL"});
+    for (int32_t c = f.first_child; c <= f.last_child; ++c) {
+      kids.push_back({std::to_string(k + 1), person(c), std::to_string(c - f.first_child + 1)});
+      parents.push_back({person(c), person(f.husband), person(f.wife)});
+    }
+  }
+  ASSERT_GT(fams.size(), 100u);
+  EXPECT_EQ(db.rows("SELECT family, house, husband, wife, married, ended, end FROM families ORDER BY family"), fams);
+  EXPECT_EQ(db.rows("SELECT family, child, \"order\" FROM children ORDER BY family, \"order\""), kids);
+  std::sort(parents.begin(), parents.end());
+  auto view = db.rows("SELECT person, father, mother FROM parents");
+  std::sort(view.begin(), view.end());
+  EXPECT_EQ(view, parents);
+  EXPECT_TRUE(db.rows("PRAGMA foreign_key_check").empty());
+
+  std::vector<std::vector<std::string>> persons;
+  for (int32_t i = 1; i < s->PersonCount; ++i) {
+    const int32_t life = people.life[static_cast<std::size_t>(people.same[static_cast<std::size_t>(i)])];
+    const std::string alive = life == 0 ? "NULL" : s->Persons[life].death > s->Today ? "1" : "0";
+    persons.push_back({std::to_string(i), std::to_string(people.standing(i)), alive});
+  }
+  const auto person_rows = db.rows("SELECT id, person, alive FROM persons ORDER BY id");
+  EXPECT_EQ(person_rows, persons);
+  std::set<std::string> alive_values;
+  for (const auto& row : person_rows) alive_values.insert(row[2]);
+  EXPECT_EQ(alive_values, (std::set<std::string>{"0", "1", "NULL"}));
+}
+
+// The look-ups people make of a person's family are index searches, never a scan of a table: the
+// parents of a person, the children of a couple, the spouses of a person, the register of a year.
+TEST_F(SqliteExport, FamilyLookUpsUseIndexes) {
+  ASSERT_TRUE(write_sample_sqlite(*make_line_store(), dir_ / "line.db").ok);
+  Db db(dir_ / "line.db");
+  const char* queries[] = {
+      "SELECT father, mother FROM parents WHERE person = 8",
+      "SELECT c.child FROM families f JOIN children c ON c.family = f.family WHERE f.husband = 1 AND f.wife = 2",
+      "SELECT wife FROM families WHERE husband = 1 UNION SELECT husband FROM families WHERE wife = 1",
+      "SELECT * FROM register WHERE death BETWEEN '1850-01-01' AND '1850-12-31'",
+      "WITH RECURSIVE d(p) AS (SELECT 1 UNION SELECT c.child FROM d JOIN families f ON f.husband = d.p "
+      "JOIN children c ON c.family = f.family UNION SELECT c.child FROM d JOIN families f ON f.wife = d.p "
+      "JOIN children c ON c.family = f.family ORDER BY 1) SELECT count(*) FROM d",
+  };
+  for (const char* q : queries) {
+    for (const auto& step : db.rows(std::string("EXPLAIN QUERY PLAN ") + q)) {
+      const std::string& detail = step.back();
+      const bool scans_table = detail.starts_with("SCAN ") && detail != "SCAN d" && detail != "SCAN sample" &&
+                               detail != "SCAN CONSTANT ROW";
+      EXPECT_FALSE(scans_table) << q << ": " << detail;
+    }
+  }
+  // The hand-made line: 一郎 (8) is the son of 太郎 (1) and 花 (2); 太郎 married 花 and 竹 (6), the
+  // latter through his repeat record 5; 太郎's descendants are 一郎, 梅, 二郎, 三郎 and himself.
+  EXPECT_EQ(db.rows(queries[0]), (std::vector<std::vector<std::string>>{{"1", "2"}}));
+  EXPECT_EQ(db.rows(queries[1]), (std::vector<std::vector<std::string>>{{"8"}, {"4"}}));
+  EXPECT_EQ(db.rows(queries[2]), (std::vector<std::vector<std::string>>{{"2"}, {"6"}}));
+  EXPECT_EQ(db.rows(queries[4])[0][0], "5");
+}
+
+// How the sample was made and what it holds: the program's version, the seed where the caller
+// knows it, Today, every setting as typed (a fallback as the value it fell back to) and the
+// counts; the names of the occupation and district codes.
+TEST_F(SqliteExport, SampleAndLookUpTables) {
+  RunOutcome outcome;
+  const auto s = generated(5, &outcome);
+  ASSERT_TRUE(write_sample_sqlite(*s, dir_ / "seeded.db", {}, SampleOrigin{5}).ok);
+  ASSERT_TRUE(write_sample_sqlite(*s, dir_ / "unseeded.db").ok);
+  Db db(dir_ / "seeded.db");
+  const auto sample = db.rows("SELECT * FROM sample");
+  ASSERT_EQ(sample.size(), 1u);
+  std::vector<std::string> names;
+  for (const auto& col : db.rows("PRAGMA table_info(sample)")) names.push_back(col[1]);
+  ASSERT_EQ(names.size(), sample[0].size());
+  std::map<std::string, std::string> got;
+  for (std::size_t k = 0; k < names.size(); ++k) got[names[k]] = sample[0][k];
+
+  const People people(*s);
+  int64_t persons = 0, living = 0;
+  for (int32_t i = 1; i < s->PersonCount; ++i) {
+    if (people.same[static_cast<std::size_t>(i)] != i) continue;
+    ++persons;
+    const int32_t l = people.life[static_cast<std::size_t>(i)];
+    living += l != 0 && s->Persons[l].death > s->Today;
+  }
+  std::map<std::string, std::string> expected = {
+      {"version", kVersion},
+      {"seed", "5"},
+      {"today", "2026-12-30"},
+      {"houses", std::to_string(s->HouseCount)},
+      {"persons", std::to_string(s->PersonCount - 1)},
+      {"people", std::to_string(persons)},
+      {"families", std::to_string(families_of(*s, people).size())},
+      {"deceased", std::to_string(death_register(*s, RegisterOrder::by_death).size())},
+      {"living", std::to_string(living)},
+      {"extinct", std::to_string(outcome.extinct)},
+      {"surviving", std::to_string(outcome.surviving)},
+      {"capacity_full", "0"},
+  };
+  for (const BoxSpec& b : box_specs())
+    expected[b.setting] = std::to_string(s->settings.typed[static_cast<std::size_t>(&b - box_specs().data())]);
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(got["FounderHouseCount"], "12");
+  EXPECT_EQ(got["HeirSonPct"], "90");  // "abc" fell back
+  EXPECT_EQ(got["StartYear"], "1800");
+  EXPECT_EQ(Db(dir_ / "unseeded.db").rows("SELECT seed FROM sample")[0][0], "NULL");
+
+  std::vector<std::vector<std::string>> occupations, districts;
+  for (std::size_t i = 1; i < s->OccupationNames.size(); ++i)
+    occupations.push_back({std::to_string(i), u(s->OccupationNames[i])});
+  for (std::size_t i = 1; i < s->DistrictNames.size(); ++i)
+    districts.push_back({std::to_string(i), u(s->DistrictNames[i])});
+  EXPECT_EQ(db.rows("SELECT id, name FROM occupations ORDER BY id"), occupations);
+  EXPECT_EQ(db.rows("SELECT id, name FROM districts ORDER BY id"), districts);
+  EXPECT_EQ(occupations[0][1], "百姓");
+  EXPECT_EQ(districts[4][1], "賤ヶ岳");
+}
+
+// The register view takes Today from the table sample: a database whose Today is moved back lists
+// only those who had died by then.
+TEST_F(SqliteExport, RegisterReadsTodayFromSample) {
+  ASSERT_TRUE(write_sample_sqlite(*make_line_store(), dir_ / "line.db").ok);
+  sqlite3* rw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / "line.db").c_str(), &rw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(rw, "UPDATE sample SET today = '1860-05-01'", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(rw);
+  Db db(dir_ / "line.db");
+  EXPECT_EQ(db.rows("SELECT record, death FROM register"),
+            (std::vector<std::vector<std::string>>{{"2", "1830-05-05"}, {"1", "1850-03-01"}, {"6", "1860-04-04"}}));
+}
+
+// The table columns describes every column of every table and view, in their order, with the text
+// of the data dictionary.
+TEST_F(SqliteExport, ColumnsDescribeEveryTableAndView) {
+  ASSERT_TRUE(write_sample_sqlite(*make_line_store(), dir_ / "line.db").ok);
+  Db db(dir_ / "line.db");
+  std::vector<std::vector<std::string>> actual, described;
+  for (const auto& t : db.rows("SELECT name FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY name")) {
+    for (const auto& col : db.rows("PRAGMA table_info(\"" + t[0] + "\")")) actual.push_back({t[0], col[1]});
+  }
+  for (const auto& row : db.rows("SELECT \"table\", \"column\" FROM columns ORDER BY \"table\", rowid"))
+    described.push_back(row);
+  EXPECT_EQ(described, actual);
+  std::vector<std::vector<std::string>> texts, docs;
+  for (const ColumnDoc& c : column_docs()) {
+    if (c.in != ColumnIn::file) docs.push_back({c.table, c.column, c.description});
+  }
+  EXPECT_EQ(db.rows("SELECT \"table\", \"column\", description FROM columns ORDER BY rowid"), docs);
 }
 
 TEST_F(SqliteExport, FailuresLeaveNoDatabase) {

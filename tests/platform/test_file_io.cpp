@@ -1,6 +1,6 @@
 // Files written under the names users give: symbolic links followed, devices, FIFOs and sockets
 // written straight through, "-" as standard output, temporaries named after their owner and
-// removed once it is gone, and a pair of files placed in one step.
+// removed once it is gone, and a pair or a larger set of files placed in one step.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/file_io.h"
 #include "temp_dir.h"
@@ -245,6 +247,59 @@ TEST_F(FileIo, PairFailingAtTheSecondStepKeepsTheOldPair) {
     EXPECT_EQ(read_all(d / "a"), "new a");
     EXPECT_EQ(read_all(d / "b"), "new b");
     EXPECT_EQ(listing(d), ".duzavuru.lock a b ");
+  }
+}
+
+// A set of four files placed in one step: whichever file's placing fails (the second, third or
+// last), every file placed before it is brought back, so the folder holds the old set (or, where
+// there was none, no file) and no temporary. Without a failure the new set replaces the old one.
+TEST_F(FileIo, SetFailingAtAnyStepKeepsTheOldSet) {
+  const std::vector<std::string> names = {"a", "b", "c", "d"};
+  for (const bool old : {true, false}) {
+    for (std::size_t failing = 1; failing < names.size(); ++failing) {
+      const fs::path d = dir_ / ((old ? "old" : "none") + std::to_string(failing));
+      fs::create_directories(d);
+      if (old) {
+        for (const std::string& n : names) write_file(d / n, "old " + n);
+      }
+      {
+        std::vector<std::unique_ptr<OutputFile>> files;
+        std::vector<OutputFile*> set;
+        for (const std::string& n : names) {
+          files.push_back(std::make_unique<OutputFile>(d / n));
+          files.back()->write("new " + n);
+          set.push_back(files.back().get());
+        }
+        // The failing file's temporary goes away before it is placed, so that its rename fails
+        // after the files before it were placed.
+        const std::string prefix = "." + names[failing] + ".";
+        for (const auto& e : fs::directory_iterator(d)) {
+          const std::string n = e.path().filename().string();
+          if (n.starts_with(prefix) && n.ends_with(".tmp")) fs::remove(e.path());
+        }
+        const WriteResult r = put_in_place_together(set, d);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message, "cannot write " + (d / names[failing]).string() + ": No such file or directory");
+      }
+      EXPECT_EQ(listing(d), old ? ".duzavuru.lock a b c d " : ".duzavuru.lock ") << failing;
+      if (old) {
+        for (const std::string& n : names) EXPECT_EQ(read_all(d / n), "old " + n) << failing;
+      }
+
+      {
+        std::vector<std::unique_ptr<OutputFile>> files;
+        std::vector<OutputFile*> set;
+        for (const std::string& n : names) {
+          files.push_back(std::make_unique<OutputFile>(d / n));
+          files.back()->write("new " + n);
+          set.push_back(files.back().get());
+        }
+        const WriteResult r = put_in_place_together(set, d);
+        EXPECT_TRUE(r.ok) << r.message;
+      }
+      for (const std::string& n : names) EXPECT_EQ(read_all(d / n), "new " + n);
+      EXPECT_EQ(listing(d), ".duzavuru.lock a b c d ");
+    }
   }
 }
 

@@ -108,6 +108,42 @@ TEST(Settings, SurnameLimitCreepsByOnePerRun) {
   EXPECT_EQ(s.SurnameLimit, 1);
 }
 
+// The numbers a reading records as typed give the same settings when typed in again, whatever was
+// typed first: a fallback, a value in range, or the surname limit (which reading raises by one).
+TEST(Settings, TypedValuesReadBackToTheSameSettings) {
+  const struct {
+    Box box;
+    const char* typed;
+    int32_t recorded;
+  } cases[] = {
+      {Box::FounderHouseCount, "word", 10}, {Box::FounderHouseCount, "40", 40}, {Box::StartYear, "1450", 1450},
+      {Box::AvgChildrenOld, "6", 6},        {Box::AvgChildrenOld, "21", 6},     {Box::AvgChildrenModern, "8", 8},
+      {Box::HeirSonPct, "+50", 50},         {Box::SurnameLimit, "90", 90},      {Box::SurnameLimit, "", 899},
+      {Box::SurnameLimit, "0", 0},          {Box::SurnameLimit, "900", 899},
+  };
+  const auto in_effect = [](const Settings& s) {
+    std::vector<int32_t> v;
+    for (const BoxSpec& spec : box_specs()) v.push_back(s.*spec.field);
+    v.push_back(s.MaxChildren);
+    v.push_back(s.ChildTableOld.count);
+    v.push_back(s.ChildTableNew.count);
+    return v;
+  };
+  for (const auto& c : cases) {
+    BoxTexts t = initial_box_texts(900);
+    text(t, c.box) = c.typed;
+    Settings first;
+    read_settings(t, first, 900, kTodayYear);
+    EXPECT_EQ(first.typed[static_cast<std::size_t>(c.box)], c.recorded) << spec_of(c.box).setting << " " << c.typed;
+    BoxTexts again;
+    for (std::size_t b = 0; b < again.size(); ++b) again[b] = std::to_string(first.typed[b]);
+    Settings second;
+    read_settings(again, second, 900, kTodayYear);
+    EXPECT_EQ(in_effect(second), in_effect(first)) << spec_of(c.box).setting << " " << c.typed;
+    EXPECT_EQ(second.typed, first.typed) << spec_of(c.box).setting << " " << c.typed;
+  }
+}
+
 TEST(Settings, NamesAreFoundForTheBatchTool) {
   EXPECT_EQ(box_by_setting("StartYear"), Box::StartYear);
   EXPECT_EQ(box_by_setting("SurnameLimit"), Box::SurnameLimit);
