@@ -153,6 +153,13 @@ constexpr Row kBefore[] = {
      "The record whose life dates count (the standing record, `persons.person`); NULL for a person known only by "
      "divorce records."},
 
+    // the table deaths
+    {"deaths", "death", database,
+     "The date of death of a person with a life of their own (every standing record but a divorced partner's), "
+     "planned for those alive on Today; the table is kept in this order, so a range of dates is a range of its "
+     "key."},
+    {"deaths", "person", database, "The person: the standing record (`persons.person`)."},
+
     // the view register
     {"register", "id", database, "The person's lowest record."},
     {"register", "record", database,
@@ -162,7 +169,7 @@ constexpr Row kBefore[] = {
     {"register", "surname", database, "Surname of the record's house."},
     {"register", "sex", database, "男 or 女."},
     {"register", "kaimyou", database, "Posthumous name (戒名)."},
-    {"register", "death", database, "Death date; a filter on it uses the index persons_death."},
+    {"register", "death", database, "Death date, from deaths: a filter on it is a search of that table's key."},
     {"register", "death_age", database, "Age at death (享年), as `persons.death_age`."},
     {"register", "house", database, "The house the record is listed under."},
 

@@ -420,6 +420,41 @@ void write_sample_row(Database& db, const Store& s, const People& people, const 
   db.step(ins);
 }
 
+// Every person with a life of their own (a standing record that is not only a divorce) by the
+// date of death, planned for the living: the register's order, written sorted so that it costs no
+// sort of the whole person table, which an index on persons(death) would.
+constexpr const char* kDeaths =
+    "CREATE TABLE deaths (death TEXT NOT NULL, person INTEGER NOT NULL REFERENCES persons(id), "
+    "PRIMARY KEY (death, person)) WITHOUT ROWID";
+
+void write_deaths(Database& db, const Store& s, const People& people) {
+  struct Death {
+    TDateTime death;
+    int32_t person;
+  };
+  std::vector<Death> deaths;
+  for (int32_t i = 1; i < s.PersonCount; ++i) {
+    if (people.same[static_cast<std::size_t>(i)] != i) continue;
+    if (const int32_t l = people.life[static_cast<std::size_t>(i)]; l != 0) deaths.push_back({s.Persons[l].death, l});
+  }
+  std::sort(deaths.begin(), deaths.end(), [](const Death& a, const Death& b) {
+    return a.death != b.death ? a.death < b.death : a.person < b.person;
+  });
+  sqlite3_stmt* ins = db.prepare("INSERT INTO deaths VALUES (?, ?)");
+  if (ins == nullptr) return;
+  std::string date;
+  TDateTime shown = -1;
+  for (std::size_t k = 0; k < deaths.size() && db.ok(); ++k) {
+    if (deaths[k].death != shown) {
+      shown = deaths[k].death;
+      date = iso_date(shown);
+    }
+    sqlite3_bind_text(ins, 1, date.data(), static_cast<int>(date.size()), SQLITE_STATIC);
+    sqlite3_bind_int(ins, 2, deaths[k].person);
+    db.step(ins);
+  }
+}
+
 void write_columns(Database& db) {
   db.exec(
       "CREATE TABLE columns (\"table\" TEXT NOT NULL, \"column\" TEXT NOT NULL, description TEXT NOT NULL, "
@@ -495,6 +530,8 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
     }
     const std::vector<Family> families = families_of(s, people);
     write_families(db, people, families);
+    db.exec(kDeaths);
+    write_deaths(db, s, people);
     write_sample_row(db, s, people, origin, families.size());
     write_columns(db);
     // A database is attached only outside a transaction.
@@ -538,25 +575,22 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
       db.exec("CREATE INDEX " + std::string(l.table) + "_" + column + " ON " + std::string(l.table) + "(" + column +
               ")" + (l.indexed == Indexed::not_null ? " WHERE " + column + " IS NOT NULL" : std::string()));
     }
-    // A person's parents, spouses and children are each one look-up; the register reads the deceased
-    // in order of death.
-    db.exec("CREATE INDEX persons_death ON persons(death)");
+    // A person's parents, spouses and children are each one look-up.
     db.exec("CREATE INDEX families_house ON families(house)");
     db.exec("CREATE INDEX families_husband ON families(husband)");
     db.exec("CREATE INDEX families_wife ON families(wife)");
     db.exec("CREATE INDEX children_child ON children(child)");
     db.exec("CREATE VIEW parents AS SELECT c.child AS person, f.husband AS father, f.wife AS mother "
             "FROM children c JOIN families f ON f.family = c.family");
-    // The deceased as the register lists them, one row per person in order of death: the standing
-    // records (persons.person = id) that have a life of their own (alive not NULL) and died by the
-    // sample's Today. Read from the standing record itself, so that a filter on death goes through
-    // its index; id is the person's first record (same_person names it for a record that is not).
+    // The deceased as the register lists them, one row per person in order of death: the persons
+    // of deaths who died by the sample's Today, so that a filter on death is a range of its key; id
+    // is the person's first record (same_person names it for a record that is not).
     db.exec("CREATE VIEW register AS SELECT coalesce(sp.person, l.id) AS id, l.id AS record, l.name AS name, "
-            "h.surname AS surname, l.sex AS sex, l.kaimyou AS kaimyou, l.death AS death, l.death_age AS death_age, "
+            "h.surname AS surname, l.sex AS sex, l.kaimyou AS kaimyou, d.death AS death, l.death_age AS death_age, "
             "l.house AS house "
-            "FROM persons l LEFT JOIN same_person sp ON sp.id = l.id LEFT JOIN houses h ON h.id = l.house "
-            "WHERE l.death <= (SELECT today FROM sample) AND l.person = l.id AND l.alive IS NOT NULL "
-            "ORDER BY l.death, l.id");
+            "FROM deaths d JOIN persons l ON l.id = d.person LEFT JOIN same_person sp ON sp.id = l.id "
+            "LEFT JOIN houses h ON h.id = l.house "
+            "WHERE d.death <= (SELECT today FROM sample) ORDER BY d.death, d.person");
     db.exec("COMMIT");
     db.close();
     if (!db.ok()) {

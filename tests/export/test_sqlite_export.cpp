@@ -378,6 +378,12 @@ TEST_F(SqliteExport, SampleAndLookUpTables) {
   for (const BoxSpec& b : box_specs())
     expected[b.setting] = std::to_string(s->settings.typed[static_cast<std::size_t>(&b - box_specs().data())]);
   EXPECT_EQ(got, expected);
+  // deaths lists every person with a life of their own, in order of death.
+  EXPECT_EQ(db.rows("SELECT count(*) FROM deaths")[0][0],
+            std::to_string(std::stoll(expected["deceased"]) + std::stoll(expected["living"])));
+  EXPECT_EQ(db.rows("SELECT count(*) FROM deaths d JOIN persons p ON p.id = d.person "
+                    "WHERE p.person <> p.id OR p.alive IS NULL OR p.death <> d.death")[0][0],
+            "0");
   EXPECT_EQ(got["FounderHouseCount"], "12");
   EXPECT_EQ(got["HeirSonPct"], "90");  // "abc" fell back
   EXPECT_EQ(got["StartYear"], "1800");
