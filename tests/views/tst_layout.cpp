@@ -173,7 +173,8 @@ class TestLayout : public QObject {
     QTRY_VERIFY(rows->isVisible());
     const int height = rows->visualRect(rows->model()->index(0, 0)).height();
     combo.hidePopup();
-    QVERIFY2(height >= QFontMetrics(rows->font()).lineSpacing(), qPrintable(QString::number(height)));
+    // A line of the font and a pixel above and below it, so the highlight clears the glyphs.
+    QVERIFY2(height >= QFontMetrics(rows->font()).lineSpacing() + 2, qPrintable(QString::number(height)));
 
     f.grab().save(QStringLiteral("/tmp/duz_main_after_run.png"));
   }
