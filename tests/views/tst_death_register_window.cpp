@@ -1,6 +1,10 @@
 // The death-register window: its layout as the program creates it, the order buttons and the flag
 // they share with the main window, its command, and the vertical writing of its cells by row.
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLayout>
+#include <QSet>
 #include <QTest>
 
 #include <QTemporaryDir>
@@ -9,6 +13,7 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/number_text.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
 #include "population/death_register.h"
@@ -144,14 +149,18 @@ class TestTForm2 : public QObject {
     hooks.showError = [](QWidget*, const QString& text) { QFAIL(qPrintable(text)); };
     f.setSaveHooks(hooks);
     main.show();
+    // Forty founding houses from 1700: some thousand dead.
+    main.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("40"));
+    main.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("1700"));
     QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Button6")), Qt::LeftButton);
     QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("kakochou")), Qt::LeftButton);
     QVERIFY(f.isVisible());
 
     const std::vector<int32_t> byDeath = duz::death_register(*store, duz::RegisterOrder::by_death);
     const std::vector<int32_t> byHouse = duz::death_register(*store, duz::RegisterOrder::by_house);
-    QVERIFY(byDeath.size() > 20);
-    QCOMPARE(f.Label27->text(), QString::number(byDeath.size()));
+    // Enough dead for the count's thousands separator.
+    QVERIFY(byDeath.size() >= 1000);
+    QCOMPARE(f.Label27->text(), QString::fromStdString(duz::format_thousands(static_cast<int64_t>(byDeath.size()))));
     QCOMPARE(f.StringGrid1->colCount(), static_cast<int>(byDeath.size()));
     QVERIFY(f.Button1->isEnabled() && f.Button2->isEnabled());
     const int kaimyou = RegisterModel::KaimyouRow;
@@ -174,6 +183,21 @@ class TestTForm2 : public QObject {
     QTest::mouseClick(f.Button4, Qt::LeftButton);
     QVERIFY(f.memorialWindow() && f.memorialWindow()->isVisible());
     f.grab().save(QStringLiteral("/tmp/duz_tform2_filled.png"));
+
+    // The services' count stays in place whatever era caption stands before it.
+    MemorialWindow& memorial = *f.memorialWindow();
+    auto* caption = memorial.findChild<QLabel*>(QStringLiteral("YearCaption"));
+    auto* count = memorial.findChild<QLabel*>(QStringLiteral("CountLabel"));
+    memorial.layout()->activate();
+    const int x = count->x();
+    QSet<QString> captions;
+    for (int year : {2026, 1900, 1469, 1989, 100}) {
+      memorial.setYear(year);
+      memorial.layout()->activate();
+      captions << caption->text();
+      QVERIFY2(count->x() == x, qPrintable(caption->text()));
+    }
+    QCOMPARE(int(captions.size()), 5);
   }
 
   // Row 7 is written in 20-point characters, every other row in 14-point ones, each line standing

@@ -178,8 +178,15 @@ class TestTForm4 : public QObject {
     QCOMPARE(g.rowCount(), 30);
     QCOMPARE(g.fixedCols(), 0);
     QCOMPARE(g.fixedRows(), 1);
+    // The designed widths; 続柄, 享年 and 戒名 are widened to their texts (columnsHoldTheirTexts).
     const int widths[12] = {30, 100, 30, 100, 300, 100, 100, 30, 100, 100, 100, 100};
-    for (int c = 0; c < 12; ++c) QCOMPARE(g.colWidth(c), widths[c]);
+    for (int c = 0; c < 12; ++c) {
+      if (c == 3 || c == 7 || c == 8) {
+        QVERIFY(g.colWidth(c) >= widths[c]);
+      } else {
+        QCOMPARE(g.colWidth(c), widths[c]);
+      }
+    }
     QCOMPARE(rowText(g, 0), QStringLiteral("No|名前|性別|続柄|備考|誕生日|死亡日|享年|戒名|結婚年|結婚年齢|"));
 
     f.setScores(712, 45, 1003);
@@ -193,6 +200,39 @@ class TestTForm4 : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     QCOMPARE(g.geometry().bottom(), f.height() - 1);
     QCOMPARE(g.geometry().right(), f.width() - 1);
+  }
+
+  // 続柄, 享年 and 戒名 hold every text of the listing and the widest their fields allow: the
+  // years so far of a person who is still alive, an age at divorce, a relation of 15 double-byte
+  // characters and a posthumous name of 10.
+  void columnsHoldTheirTexts() {
+    Fixture fx;
+    fx.f().All_disp(1);
+    StringGrid& g = fx.grid();
+    QCOMPARE(g.cell(7, 3), QStringLiteral("--99--"));  // 春子, born 1928, dies after the present
+    QCOMPARE(g.cell(7, 7), QStringLiteral("(離婚時) 32"));
+    struct Case {
+      int col;
+      QString text;
+    };
+    std::vector<Case> cases = {
+        {7, QStringLiteral("--108--")},
+        {7, QStringLiteral("(離婚時) 102")},
+        {3, QStringLiteral("善左衛門之助の二十三番目の妻")},
+        {3, QString(15, u'鬱')},
+        {8, QStringLiteral("釋大慈院光雲峰寿居士")},
+    };
+    for (int r = 0; r < g.rowCount(); ++r) {
+      for (int col : {3, 7, 8}) cases.push_back({col, g.cell(col, r)});
+    }
+    const QFontMetrics fm = g.fontMetrics();
+    for (const Case& c : cases) {
+      // A relation or posthumous name the record's field can hold.
+      if (c.col == 3) QVERIFY(duz::sj(c.text.toStdString()).size() <= decltype(duz::TDateRec2::relation)::capacity);
+      if (c.col == 8) QVERIFY(duz::sj(c.text.toStdString()).size() <= decltype(duz::TDateRec2::kaimyou)::capacity);
+      QVERIFY2(fm.horizontalAdvance(c.text) + 6 <= g.colWidth(c.col),
+               qPrintable(QStringLiteral("%1 in %2").arg(c.text).arg(g.colWidth(c.col))));
+    }
   }
 
   // The first time it opens, the window stands centred on its owner as far as the screen allows

@@ -59,7 +59,8 @@ struct Program {
 // Answers the next modal dialog of type D with `answer` once it shows; `seen` tells whether it did.
 template <class D>
 void answer_next(std::function<void(D&)> answer, bool* seen) {
-  auto* timer = new QTimer;
+  // Owned by the application, so that a timer whose dialog never came goes with it.
+  auto* timer = new QTimer(QCoreApplication::instance());
   timer->setInterval(20);
   QObject::connect(timer, &QTimer::timeout, [timer, answer, seen] {
     if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget()); d && d->isVisible()) {

@@ -95,7 +95,8 @@ class TestMainWindow : public QObject {
     QCOMPARE(f.windowTitle(), QStringLiteral("duzavuru"));
     // The designed client area, below the menu bar.
     QCOMPARE(f.size(), QSize(1066, 663 + f.menuBar()->sizeHint().height()));
-    QCOMPARE(f.minimumSize(), QSize(300, 300));
+    // No smaller than 300 × 300, nor than its controls need (tst_layout sees them apart).
+    QVERIFY(f.minimumWidth() >= 300 && f.minimumHeight() >= 300);
     QCOMPARE(f.maximumHeight(), 1200);
     QCOMPARE(f.font().pixelSize(), 12);
     QCOMPARE(f.font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
@@ -276,16 +277,19 @@ class TestMainWindow : public QObject {
     QVERIFY(s.w.form3->isVisible());
   }
 
+  // A side of 0 stands for the window's smallest.
   void resizingPlacesAndHidesTheProgressBars_data() {
-    QTest::addColumn<QSize>("size");
-    QTest::newRow("narrow") << QSize(640, 480);
+    QTest::addColumn<QSize>("asked");
+    QTest::newRow("narrow") << QSize(0, 480);
     QTest::newRow("wide") << QSize(1400, 900);
-    QTest::newRow("smallest") << QSize(300, 300);
+    QTest::newRow("smallest") << QSize(0, 0);
   }
   void resizingPlacesAndHidesTheProgressBars() {
-    QFETCH(QSize, size);
+    QFETCH(QSize, asked);
     Started s(realDict());
     TForm1& f = s.f();
+    const QSize size(asked.width() > 0 ? asked.width() : f.minimumWidth(),
+                     asked.height() > 0 ? asked.height() : f.minimumHeight());
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     // A run shows the bars; a resize in the middle of it hides them.

@@ -14,6 +14,7 @@
 #include "generation/statistics.h"
 #include "main_ui.h"
 #include "platform/clock.h"
+#include "platform/number_text.h"
 #include "platform/tdatetime.h"
 #include "population/death_register.h"
 #include "population/store.h"
@@ -118,7 +119,7 @@ void showsTheStore(Program& p) {
   const std::vector<int32_t> reg = duz::death_register(s, duz::RegisterOrder::by_death);
   QVERIFY(!reg.empty());
   QCOMPARE(p.reg().registerModel().persons(), reg);
-  QCOMPARE(p.reg().Label27->text(), QString::number(static_cast<int>(reg.size())));
+  QCOMPARE(p.reg().Label27->text(), QString::fromStdString(duz::format_thousands(static_cast<int64_t>(reg.size()))));
   QCOMPARE(p.reg().StringGrid1->colCount(), static_cast<int>(reg.size()));
 
   const std::vector<duz::Memorial> expected = duz::memorials_of_year(s, reg, p.memorials().year());

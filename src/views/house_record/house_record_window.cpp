@@ -13,6 +13,7 @@
 #include "population/store.h"
 #include "views/grid/controls.h"
 #include "views/grid/fonts.h"
+#include "views/grid/text_fit.h"
 #include "views/grid/window_placement.h"
 #include "views/main/sample_state.h"
 
@@ -20,7 +21,8 @@ namespace duz::views {
 
 namespace {
 
-// Column widths of the record grid; the others keep the default of 100.
+// Designed column widths of the record grid (the others have the default of 100): the least each
+// column gets, widened to the widest text the column can show in the window's font.
 constexpr int kDefaultWidth = 100;
 constexpr std::pair<int, int> kWidths[] = {{0, 30}, {2, 30}, {7, 30}, {4, 300}};
 constexpr const char* kHeadings[TForm4::kColumns] = {"No",     "名前", "性別", "続柄",   "備考",     "誕生日",
@@ -51,6 +53,34 @@ const std::array<Underline, 4>& underlines() {
                                                {u"妻となる", QColor(255, 0, 0)},
                                                {u"夫になる", QColor(0, 128, 0)}}};
   return lines;
+}
+
+// The age column: the years lived so far of a person whose death lies in the hidden future, and
+// the age at death (at divorce, for a divorce record).
+QString age_so_far_text(int32_t years) { return QStringLiteral("--") + QString::number(years) + QStringLiteral("--"); }
+QString death_age_text(int32_t age, bool divorced) {
+  return divorced ? QStringLiteral("(離婚時) ") + QString::number(age) : QString::number(age);
+}
+
+// The widest text the record grid can show in column col, as drawn with fm; empty for a column
+// that keeps its designed width. Ages have at most three digits; relations and posthumous names
+// at most the double-byte characters of their fields.
+QString widest_record_text(int col, const QFontMetrics& fm) {
+  switch (col) {
+    case 3:
+      return widest_full_width(fm, static_cast<qsizetype>(decltype(TDateRec2::relation)::capacity / 2));
+    case 7: {
+      QStringList ages;
+      for (int32_t digit = 1; digit <= 9; ++digit) {
+        ages << age_so_far_text(digit * 111) << death_age_text(digit * 111, true);
+      }
+      return widest_text(fm, ages);
+    }
+    case 8:
+      return widest_full_width(fm, static_cast<qsizetype>(decltype(TDateRec2::kaimyou)::capacity / 2));
+    default:
+      return {};
+  }
 }
 
 QString qs(std::string_view sjis) { return QString::fromStdString(utf8(sjis)); }
@@ -89,9 +119,9 @@ std::array<QString, TForm4::kColumns> compose_row(const Store& st, int32_t k, in
   c[5] = date_text(p.birth);
   c[6] = divorced ? QStringLiteral("(離婚日) ") + date_text(p.death) : date_text(p.death);
   if (future_hidden && now < p.death) {
-    c[7] = QStringLiteral("--") + QString::number(year_of(now) - year_of(p.birth)) + QStringLiteral("--");
+    c[7] = age_so_far_text(year_of(now) - year_of(p.birth));
   } else {
-    c[7] = divorced ? QStringLiteral("(離婚時) ") + QString::number(p.death_age) : QString::number(p.death_age);
+    c[7] = death_age_text(p.death_age, divorced);
   }
   c[8] = qs(p.kaimyou);
   if (k <= s + 1) {
@@ -163,7 +193,12 @@ void TForm4::FormCreate() {
   g.setFixedRows(1);
   g.setDefaultColWidth(kDefaultWidth);
   for (const auto& [col, width] : kWidths) g.setColWidth(col, width);
-  // The designed widths cut long relations and ages such as "(離婚時) 32": the user may widen them.
+  const QFontMetrics metrics = g.fontMetrics();
+  for (int col = 0; col < kColumns; ++col) {
+    const QString widest = widest_record_text(col, metrics);
+    if (!widest.isEmpty()) g.setColWidth(col, fitted_width(metrics, widest, g.colWidth(col)));
+  }
+  // The user may still widen or narrow them.
   g.setColSizing(true);
   for (int col = 0; col < kColumns; ++col) g.setCell(col, 0, QString::fromUtf8(kHeadings[col]));
   g.setDrawCellHook([this](QPainter& p, const QRect& rect, int col, int row, const CellState&) {

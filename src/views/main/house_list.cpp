@@ -3,7 +3,9 @@
 #include <array>
 
 #include "platform/sjis.h"
+#include "population/limits.h"
 #include "population/store.h"
+#include "views/grid/text_fit.h"
 
 namespace duz::views {
 
@@ -27,6 +29,34 @@ const Words& words() {
   return w;
 }
 
+// Column 1: "[surname　given name] 家", each step cut as designed.
+std::string house_name_text(std::string_view surname, std::string_view given) {
+  const Words& w = words();
+  std::string t = w.open;
+  add_cut(t, surname, 11);
+  add_cut(t, w.space, 13);
+  add_cut(t, given, 23);
+  add_cut(t, w.close, 25);
+  add_cut(t, w.house, 27);
+  return t;
+}
+
+// The widest of the first n entries of a dictionary table, in fm.
+template <class Table>
+std::string widest_entry(const QFontMetrics& fm, const Table& table, int32_t n) {
+  std::string widest;
+  int most = -1;
+  for (int32_t i = 0; i < n && i < static_cast<int32_t>(table.size()); ++i) {
+    const std::string_view entry = table[static_cast<std::size_t>(i)].view();
+    const int width = fm.horizontalAdvance(QString::fromStdString(utf8(entry)));
+    if (width > most) {
+      most = width;
+      widest = entry;
+    }
+  }
+  return widest;
+}
+
 }  // namespace
 
 std::string house_row_text(const Store& store, int32_t h, int col, std::string_view address1) {
@@ -36,16 +66,11 @@ std::string house_row_text(const Store& store, int32_t h, int col, std::string_v
   switch (col) {
     case 0:
       return std::to_string(h);
-    case 1: {
-      std::string t = w.open;
-      add_cut(t, house.surname.view(), 11);
-      add_cut(t, w.space, 13);
-      if (house.name_holder >= 0 && house.name_holder <= store.person_capacity())
-        add_cut(t, store.Persons[house.name_holder].name.view(), 23);
-      add_cut(t, w.close, 25);
-      add_cut(t, w.house, 27);
-      return t;
-    }
+    case 1:
+      return house_name_text(house.surname.view(),
+                             house.name_holder >= 0 && house.name_holder <= store.person_capacity()
+                                 ? store.Persons[house.name_holder].name.view()
+                                 : std::string_view());
     case 2:
       return house.postal_code.str();
     case 3:
@@ -82,6 +107,43 @@ std::string house_row_text(const Store& store, int32_t h, int col, std::string_v
     default:
       return {};
   }
+}
+
+QString house_list_widest_text(const Dictionaries& dict, int col, const QFontMetrics& fm) {
+  const QString heading = col >= 0 && col < HouseListModel::kColumns
+                              ? QString::fromUtf8(kHeadings[static_cast<std::size_t>(col)])
+                              : QString();
+  const qsizetype houseDigits = QString::number(kHouseCapacity).size();
+  QString widest;
+  switch (col) {
+    case 0:
+    case 9:  // house indices
+      widest = widest_digits(fm, houseDigits);
+      break;
+    case 1: {
+      // The head's given name comes from one of the six given-name tables, at most 8 bytes each.
+      const std::string surname = widest_entry(fm, dict.Surnames, dict.DictCount[dict_file::kSurnames]);
+      const std::array tables{&dict.MaleNamesYoung,   &dict.MaleNamesMiddle,   &dict.MaleNamesOld,
+                              &dict.FemaleNamesYoung, &dict.FemaleNamesMiddle, &dict.FemaleNamesOld};
+      std::vector<SjisText<8>> candidates;
+      for (std::size_t t = 0; t < tables.size(); ++t) {
+        const int32_t n = dict.DictCount[static_cast<std::size_t>(dict_file::kMaleYoung) + t];
+        candidates.push_back(SjisText<8>(widest_entry(fm, *tables[t], n)));
+      }
+      const std::string given = widest_entry(fm, candidates, static_cast<int32_t>(candidates.size()));
+      widest = QString::fromStdString(utf8(house_name_text(surname, given)));
+      break;
+    }
+    case 5:  // make_juusyo's "nnn-nnn-nnnn"
+      widest = widest_digits(fm, 3) + u'-' + widest_digits(fm, 3) + u'-' + widest_digits(fm, 4);
+      break;
+    case 6:  // make_juusyo's "<district>-<houses of the district so far>"
+      widest = widest_digits(fm, 1) + u'-' + widest_digits(fm, houseDigits);
+      break;
+    default:
+      return {};
+  }
+  return widest_text(fm, {heading, widest});
 }
 
 HouseListModel::HouseListModel(const Store& store, QObject* parent) : QAbstractTableModel(parent), store_(store) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <QString>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 namespace duz {
 class Store;
+struct Dictionaries;
 }  // namespace duz
 
 namespace duz::views {
@@ -25,6 +27,11 @@ inline constexpr int kHouseRole = Qt::UserRole + 1;
 // Column c of the house row of house h (Shift-JIS), with the byte cuts of the list's design.
 // address1 is the first-address text that stands in column 3 of every row.
 std::string house_row_text(const Store& store, int32_t h, int col, std::string_view address1);
+
+// The widest text the list can show in column col, its heading included, as drawn with fm: the
+// widest house index, "[surname　given name] 家" of the dictionaries' widest names, the longest phone
+// number and category texts. Empty for a column that keeps its designed width alone.
+QString house_list_widest_text(const Dictionaries& dict, int col, const QFontMetrics& fm);
 
 class HouseListModel final : public QAbstractTableModel {
   Q_OBJECT

@@ -22,12 +22,14 @@
 
 #include "platform/number_text.h"
 #include "platform/tdatetime.h"
+#include "population/limits.h"
 #include "population/startup.h"
 #include "population/store.h"
 #include "views/branch_chart/branch_chart_window.h"
 #include "views/grid/controls.h"
 #include "views/grid/fonts.h"
 #include "views/grid/string_grid.h"
+#include "views/grid/text_fit.h"
 #include "views/grid/window_placement.h"
 #include "views/house_record/house_record_window.h"
 #include "views/main/chart_endpoint.h"
@@ -40,8 +42,8 @@ namespace duz::views {
 
 namespace {
 
-// The house list's column widths, columns 0 … 14 (0 keeps the default). The house indices in
-// columns 0 and 9 run to six digits in a full table.
+// The house list's designed column widths, columns 0 … 14 (0 keeps the default): the least each
+// column gets, widened to the widest text the column can show in the window's font.
 constexpr int kHouseListWidths[15] = {48, 100, 0, 100, 200, 80, 35, 0, 120, 48, 30, 30, 30, 40, 40};
 // The member grid's person columns.
 constexpr int kMemberColWidth = 170;
@@ -51,6 +53,22 @@ QLineEdit* makeEdit(const char* name, const QString& text, QWidget* parent, int 
   e->setObjectName(QString::fromUtf8(name));
   e->setFixedSize(w, 21);
   return e;
+}
+
+// The widest text of a count up to `most` with its thousands separators, in fm.
+QString widest_count(const QFontMetrics& fm, int64_t most) {
+  QString text = QString::fromStdString(duz::format_thousands(most));
+  const QChar digit = widest_digits(fm, 1).at(0);
+  for (QChar& c : text) {
+    if (c.isDigit()) c = digit;
+  }
+  return text;
+}
+
+// A label as wide as the widest of its texts: the controls after it keep their places.
+void fix_label_width(QLabel* label, const QString& widest) {
+  const QFontMetrics fm = label->fontMetrics();
+  label->setFixedWidth(std::max(fm.horizontalAdvance(label->text()), fm.horizontalAdvance(widest)));
 }
 
 QString initialText(duz::Box b) { return QString::fromUtf8(duz::spec_of(b).initial); }
@@ -68,6 +86,8 @@ TForm1::TForm1(duz::Store& store, duz::Clock& clock, StartOptions options, QWidg
   menu_ = new MainMenu(store_, static_cast<MenuWindow&>(*this), sampleState_, menuBar());
   // The designed client area, below the menu bar.
   resize(1066, 663 + menuBar()->sizeHint().height());
+  // No smaller than the controls' sizes together: at less they would overlap.
+  setMinimumSize(minimumSizeHint().expandedTo(QSize(300, 300)));
   chart_ = new ChartEndpoint(store_, static_cast<duz::ChartWindow&>(*this), this, this);
   connect(sousinn_cad, &QPushButton::clicked, chart_, &ChartEndpoint::sousinn_cadClick);
   if (!chart_->claimed()) {
@@ -88,7 +108,6 @@ void TForm1::buildControls() {
   setWindowTitle(QStringLiteral("duzavuru"));
   setFont(gothic_font(12));
   resize(1066, 663);
-  setMinimumSize(300, 300);
   setMaximumHeight(1200);
 
   auto* central = new QWidget(this);
@@ -189,6 +208,7 @@ void TForm1::buildTopPanel(QWidget* central) {
   auto* popupList = new QListView(ComboBox1);
   popupList->setUniformItemSizes(true);
   ComboBox1->setView(popupList);
+  ComboBox1->setItemDelegate(new SurvivingItemDelegate(ComboBox1));
   ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   ComboBox1->setEditText(QStringLiteral("ComboBox1"));
   ComboBox1->setFixedSize(240, 21);
@@ -222,6 +242,8 @@ void TForm1::buildListPanel(QWidget* central) {
   Label7 = make_label(ListPanel, "Label7", "0,000,000");
   Label10 = make_label(ListPanel, "Label10", "サンプル家族内総人数(含分家、嫁等) =");
   Label11 = make_label(ListPanel, "Label11", "0,000,000,000");
+  fix_label_width(Label7, widest_count(Label7->fontMetrics(), duz::kHouseCapacity));
+  fix_label_width(Label11, widest_count(Label11->fontMetrics(), duz::kPersonCapacity));
   counts->addWidget(Label6);
   counts->addWidget(Label7);
   counts->addSpacing(30);
@@ -298,8 +320,11 @@ void TForm1::FormCreate() {
   HouseListModel& list = browser_->houseListModel();
   list.showEmpty(5);
   list.showHeadings();
+  const QFontMetrics metrics = StringGrid2->fontMetrics();
   for (int c = 0; c < HouseListModel::kColumns; ++c) {
-    if (kHouseListWidths[c] > 0) StringGrid2->setColWidth(c, kHouseListWidths[c]);
+    const QString widest = house_list_widest_text(store_.dict, c, metrics);
+    const int designed = kHouseListWidths[c] > 0 ? kHouseListWidths[c] : StringGrid2->defaultColWidth();
+    if (kHouseListWidths[c] > 0 || !widest.isEmpty()) StringGrid2->setColWidth(c, fitted_width(metrics, widest, designed));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "views/main/surviving_list.h"
 
+#include <algorithm>
+
 #include "generation/extinction.h"
 #include "platform/sjis.h"
 #include "views/main/house_list.h"
@@ -28,6 +30,13 @@ void SurvivingHouseModel::setHouses(std::vector<int32_t> houses) {
   beginResetModel();
   houses_ = std::move(houses);
   endResetModel();
+}
+
+QSize SurvivingItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QSize size = QStyledItemDelegate::sizeHint(option, index);
+  // A line of the font and a pixel above and below it.
+  size.setHeight(std::max(size.height(), option.fontMetrics.lineSpacing() + 2));
+  return size;
 }
 
 int32_t house_of_item_text(const QString& text) {

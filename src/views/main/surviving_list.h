@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QStyledItemDelegate>
 
 #include <cstdint>
 #include <vector>
@@ -28,6 +29,15 @@ class SurvivingHouseModel final : public QAbstractListModel {
  private:
   const Store& store_;
   std::vector<int32_t> houses_;
+};
+
+// Draws the list's items at least one line of their font high, as a plain list would; the combo
+// box's own drop-down rows are sized by its menu style, a few pixels short of the text.
+class SurvivingItemDelegate final : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 // The house named by a text of the list (or typed into it): the text before its first "-", when

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/number_text.h"
 #include "views/grid/controls.h"
 #include "views/grid/fonts.h"
 #include "views/grid/vertical_text.h"
@@ -92,7 +93,9 @@ void TForm2::fillRegister() {
   stale_ = false;
   StringGrid1->setColCount(std::max(1, register_->count()));
   StringGrid1->setTextSource([this](int c, int r) { return register_->text(c, r); });
-  Label27->setText(QString::number(register_->count()));
+  // format_thousands writes nothing for 0.
+  Label27->setText(register_->count() > 0 ? QString::fromStdString(duz::format_thousands(register_->count()))
+                                          : QStringLiteral("0"));
   Button1->setEnabled(register_->count() > 0);
   Button2->setEnabled(register_->count() > 0);
   Button3->setEnabled(true);

@@ -9,9 +9,12 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "export/register_csv.h"
 #include "platform/sjis.h"
 #include "population/era.h"
+#include "population/limits.h"
 #include "population/store.h"
 #include "views/grid/fonts.h"
 #include "views/grid/window_placement.h"
@@ -20,6 +23,25 @@ namespace duz::views {
 namespace {
 
 QString q(std::string_view sjis) { return QString::fromStdString(duz::utf8(sjis)); }
+
+// The caption after the year box: the year in the era's reckoning, when an era holds it.
+QString year_caption(std::string_view era_name, int32_t era_year, bool found) {
+  return found ? QStringLiteral("年（%1%2年）").arg(q(era_name)).arg(era_year) : QStringLiteral("年");
+}
+
+// The widest caption any era of the dictionary can give, in fm: era years have at most the
+// digits of the last year.
+int widest_caption_width(const duz::Dictionaries& dict, const QFontMetrics& fm) {
+  int most = fm.horizontalAdvance(year_caption({}, 0, false));
+  const int32_t ones = 1111;  // as many digits as the last year
+  static_assert(duz::kLastYear / 1000 >= 1 && duz::kLastYear / 10000 == 0);
+  for (const std::string& name : dict.EraNames) {
+    for (int32_t digit = 1; digit <= 9; ++digit) {
+      most = std::max(most, fm.horizontalAdvance(year_caption(name, digit * ones, true)));
+    }
+  }
+  return most;
+}
 
 }  // namespace
 
@@ -96,6 +118,8 @@ MemorialWindow::MemorialWindow(const duz::Store& store, const RegisterModel& reg
   auto* top = new QHBoxLayout;
   YearCaption = new QLabel(this);
   YearCaption->setObjectName(QStringLiteral("YearCaption"));
+  // As wide as its widest text, so that the count after it stays in place from era to era.
+  YearCaption->setFixedWidth(widest_caption_width(store_.dict, YearCaption->fontMetrics()));
   YearBox = new QSpinBox(this);
   YearBox->setObjectName(QStringLiteral("YearBox"));
   YearBox->setRange(1, 9999);
@@ -153,7 +177,7 @@ void MemorialWindow::refresh() {
   SaveButton->setEnabled(true);
   model_->setMemorials(duz::memorials_of_year(store_, register_.persons(), year()));
   const duz::EraYear era = duz::era_of_year(store_.dict, year());
-  YearCaption->setText(era.found ? QStringLiteral("年（%1%2年）").arg(q(era.name)).arg(era.year) : QStringLiteral("年"));
+  YearCaption->setText(year_caption(era.name, era.year, era.found));
   CountLabel->setText(QStringLiteral("法要件数 = %1").arg(model_->rowCount()));
 }
 
