@@ -125,7 +125,7 @@ constexpr Row kBefore[] = {
      "families.csv, NULL in the database, while it lasts."},
     {"families", "end", both,
      "How it ended: 離別 (divorced: a partner's record in the block has the remark 離別), 死別 (a partner died on or "
-     "before Today), empty in families.csv and NULL in the database while both partners are alive on Today."},
+     "before Today), empty in families.csv and NULL in the database while the partners are alive on Today."},
 
     // children.csv and the table children
     {"children", "family", both, "The family (families.family) the child was born to."},

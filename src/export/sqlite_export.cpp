@@ -382,19 +382,57 @@ void write_names(Database& db, const std::string& table, const std::array<SjisTe
   }
 }
 
+// Every person with a life of their own (a standing record that is not only a divorce) by the
+// date of death, planned for the living: the register's order, written sorted so that it costs no
+// sort of the whole person table, which an index on persons(death) would.
+constexpr const char* kDeaths =
+    "CREATE TABLE deaths (death TEXT NOT NULL, person INTEGER NOT NULL REFERENCES persons(id), "
+    "PRIMARY KEY (death, person)) WITHOUT ROWID";
+
+struct Death {
+  TDateTime death;
+  int32_t person;
+};
+
+std::vector<Death> deaths_of(const Store& s, const People& people) {
+  std::vector<Death> deaths;
+  for (int32_t i = 1; i < s.PersonCount; ++i) {
+    if (people.same[static_cast<std::size_t>(i)] != i) continue;
+    if (const int32_t l = people.life[static_cast<std::size_t>(i)]; l != 0) deaths.push_back({s.Persons[l].death, l});
+  }
+  std::sort(deaths.begin(), deaths.end(), [](const Death& a, const Death& b) {
+    return a.death != b.death ? a.death < b.death : a.person < b.person;
+  });
+  return deaths;
+}
+
+void write_deaths(Database& db, const std::vector<Death>& deaths) {
+  db.exec(kDeaths);
+  sqlite3_stmt* ins = db.prepare("INSERT INTO deaths VALUES (?, ?)");
+  if (ins == nullptr) return;
+  std::string date;
+  TDateTime shown = -1;
+  for (std::size_t k = 0; k < deaths.size() && db.ok(); ++k) {
+    if (deaths[k].death != shown) {
+      shown = deaths[k].death;
+      date = iso_date(shown);
+    }
+    sqlite3_bind_text(ins, 1, date.data(), static_cast<int>(date.size()), SQLITE_STATIC);
+    sqlite3_bind_int(ins, 2, deaths[k].person);
+    db.step(ins);
+  }
+}
+
 // The sample's one row: how it was made (version, seed, Today, the settings as typed) and what it
 // holds.
 void write_sample_row(Database& db, const Store& s, const People& people, const SampleOrigin& origin,
-                      std::size_t families) {
-  int64_t persons = 0, deceased = 0, living = 0;
-  for (int32_t i = 1; i < s.PersonCount; ++i) {
-    if (people.same[static_cast<std::size_t>(i)] != i) continue;
-    ++persons;
-    const int32_t l = people.life[static_cast<std::size_t>(i)];
-    if (l == 0) continue;
-    if (s.Persons[l].death <= s.Today) ++deceased;
-    else ++living;
-  }
+                      std::size_t families, const std::vector<Death>& deaths) {
+  int64_t persons = 0;
+  for (int32_t i = 1; i < s.PersonCount; ++i) persons += people.same[static_cast<std::size_t>(i)] == i;
+  const auto deceased = static_cast<int64_t>(
+      std::partition_point(deaths.begin(), deaths.end(), [&s](const Death& d) { return d.death <= s.Today; }) -
+      deaths.begin());
+  const int64_t living = static_cast<int64_t>(deaths.size()) - deceased;
   const SurvivalCount survival = ck_dannzetu(s);
   std::string create = "CREATE TABLE sample (version TEXT NOT NULL, seed TEXT, today TEXT NOT NULL";
   for (const BoxSpec& b : box_specs()) create += std::string(", ") + b.setting + " INTEGER NOT NULL";
@@ -418,41 +456,6 @@ void write_sample_row(Database& db, const Store& s, const People& people, const 
                           int64_t{s.gen.CapacityFull ? 1 : 0}})
     sqlite3_bind_int64(ins, col++, v);
   db.step(ins);
-}
-
-// Every person with a life of their own (a standing record that is not only a divorce) by the
-// date of death, planned for the living: the register's order, written sorted so that it costs no
-// sort of the whole person table, which an index on persons(death) would.
-constexpr const char* kDeaths =
-    "CREATE TABLE deaths (death TEXT NOT NULL, person INTEGER NOT NULL REFERENCES persons(id), "
-    "PRIMARY KEY (death, person)) WITHOUT ROWID";
-
-void write_deaths(Database& db, const Store& s, const People& people) {
-  struct Death {
-    TDateTime death;
-    int32_t person;
-  };
-  std::vector<Death> deaths;
-  for (int32_t i = 1; i < s.PersonCount; ++i) {
-    if (people.same[static_cast<std::size_t>(i)] != i) continue;
-    if (const int32_t l = people.life[static_cast<std::size_t>(i)]; l != 0) deaths.push_back({s.Persons[l].death, l});
-  }
-  std::sort(deaths.begin(), deaths.end(), [](const Death& a, const Death& b) {
-    return a.death != b.death ? a.death < b.death : a.person < b.person;
-  });
-  sqlite3_stmt* ins = db.prepare("INSERT INTO deaths VALUES (?, ?)");
-  if (ins == nullptr) return;
-  std::string date;
-  TDateTime shown = -1;
-  for (std::size_t k = 0; k < deaths.size() && db.ok(); ++k) {
-    if (deaths[k].death != shown) {
-      shown = deaths[k].death;
-      date = iso_date(shown);
-    }
-    sqlite3_bind_text(ins, 1, date.data(), static_cast<int>(date.size()), SQLITE_STATIC);
-    sqlite3_bind_int(ins, 2, deaths[k].person);
-    db.step(ins);
-  }
 }
 
 void write_columns(Database& db) {
@@ -530,9 +533,9 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
     }
     const std::vector<Family> families = families_of(s, people);
     write_families(db, people, families);
-    db.exec(kDeaths);
-    write_deaths(db, s, people);
-    write_sample_row(db, s, people, origin, families.size());
+    const std::vector<Death> deaths = deaths_of(s, people);
+    write_deaths(db, deaths);
+    write_sample_row(db, s, people, origin, families.size(), deaths);
     write_columns(db);
     // A database is attached only outside a transaction.
     db.exec("COMMIT");
