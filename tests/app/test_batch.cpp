@@ -24,14 +24,16 @@
 #include "chartlink/chart_text.h"
 #include "dict_fixture.h"
 #include "export/csv.h"
+#include "file_helpers.h"
 #include "gen_fixture.h"
 #include "generation/run.h"
 #include "platform/sjis.h"
 #include "population/settings.h"
-#include "version.h"
 #include "temp_dir.h"
+#include "version.h"
 
 namespace fs = std::filesystem;
+using duz::test::read_all;
 
 namespace {
 
@@ -39,11 +41,6 @@ struct Result {
   int status = -1;
   std::string out, err;
 };
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string quoted(const std::string& s) {
   std::string q = "'";

@@ -19,38 +19,26 @@
 #include <string>
 #include <vector>
 
-#include "platform/sjis.h"
-#include "platform/tdatetime.h"
 #include "export/csv.h"
+#include "file_helpers.h"
 #include "gen_fixture.h"
 #include "generation/run.h"
 #include "line_fixture.h"
+#include "platform/sjis.h"
+#include "platform/tdatetime.h"
 #include "population/families.h"
-#include "population/same_person.h"
 #include "population/fields.h"
+#include "population/same_person.h"
 #include "population/store.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
+using duz::test::read_all;
+using duz::test::write_file;
+using duz::test::listing;
 using namespace duz;
 
 namespace {
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-
-// Names of the files in dir in order, to see that no temporary is left.
-std::string listing(const fs::path& dir) {
-  std::set<std::string> sorted;
-  for (const auto& e : fs::directory_iterator(dir)) sorted.insert(e.path().filename().string());
-  std::string names;
-  for (const std::string& n : sorted) names += n + " ";
-  return names;
-}
 
 class CsvWriter : public ::testing::Test {
  protected:

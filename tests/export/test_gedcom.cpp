@@ -11,23 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "export/gedcom_export.h"
+#include "file_helpers.h"
 #include "gen_fixture.h"
 #include "generation/run.h"
 #include "line_fixture.h"
-#include "export/gedcom_export.h"
 #include "population/same_person.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
+using duz::test::read_all;
 using namespace duz;
 using namespace duz::test;
 
 namespace {
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::unique_ptr<Store> generated(uint64_t seed) {
   auto s = make_store(300'000, 3'000);

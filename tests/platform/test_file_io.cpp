@@ -19,29 +19,17 @@
 #include <string>
 #include <vector>
 
+#include "file_helpers.h"
 #include "platform/file_io.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
+using duz::test::read_all;
+using duz::test::write_file;
+using duz::test::listing;
 using namespace duz;
 
 namespace {
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-
-// Names in dir in order, to see what is left.
-std::string listing(const fs::path& dir) {
-  std::set<std::string> sorted;
-  for (const auto& e : fs::directory_iterator(dir)) sorted.insert(e.path().filename().string());
-  std::string names;
-  for (const std::string& n : sorted) names += n + " ";
-  return names;
-}
 
 // A pid that no process has: a child that has ended and been waited for.
 pid_t ended_pid() {

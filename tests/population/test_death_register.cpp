@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "export/register_csv.h"
+#include "file_helpers.h"
 #include "gen_fixture.h"
 #include "generation/run.h"
 #include "line_fixture.h"
@@ -17,6 +18,7 @@
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
+using duz::test::read_all;
 using namespace duz;
 using namespace duz::test;
 
@@ -83,11 +85,6 @@ class Register : public ::testing::Test {
 
   std::unique_ptr<Store> s;
 };
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The names in dir, sorted.
 std::vector<std::string> entries(const TempDir& dir) {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "main_ui.h"
+#include "program_fixture.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
@@ -30,18 +31,9 @@ constexpr int kDesigned[15] = {48, 100, 0, 100, 200, 80, 35, 0, 120, 48, 30, 30,
 QString q(std::string_view sjis) { return QString::fromStdString(duz::utf8(sjis)); }
 
 // A started program on a store of the given capacities.
-struct Program {
-  std::unique_ptr<duz::Store> store;
-  duz::FixedClock clock{duz::encode_date(2026, 12, 30) + 0.5, 4711};
-  AppWindows w;
-
-  Program(int32_t persons, int32_t houses) : store(std::make_unique<duz::Store>(persons, houses)) {
-    StartOptions o;
-    o.dictDir = QStringLiteral(DUZ_DICT_DIR);
-    o.showError = [](const QString&, const QString& text) { QFAIL(qPrintable(text)); };
-    w = create_windows(*store, clock, o);
-  }
-  TForm1& f() { return *w.form1; }
+struct Program : duz::test::TestProgram {
+  Program(int32_t persons, int32_t houses)
+      : TestProgram(persons, houses, duz::encode_date(2026, 12, 30) + 0.5, 4711) {}
 };
 
 // The widest of n entries of a dictionary table in fm.

@@ -25,6 +25,7 @@
 #include "population/startup.h"
 #include "population/store.h"
 #include "popup_ui.h"
+#include "program_fixture.h"
 #include "views/branch_chart/branch_chart_window.h"
 #include "views/main/house_list.h"
 #include "views/main/main_window.h"
@@ -44,29 +45,17 @@ QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
 QString thousands(int64_t n) { return q(duz::format_thousands(n)); }
 
 // A started program on a store of the given capacities, its main window shown.
-struct Program {
-  std::unique_ptr<duz::Store> store;
-  duz::FixedClock clock{kNow, kSeed};
-  AppWindows w;
+struct Program : duz::test::TestProgram {
   int houseListFills = 0;
 
-  Program(int32_t persons, int32_t houses) : store(std::make_unique<duz::Store>(persons, houses)) {
-    StartOptions o;
-    o.dictDir = dictDir();
-    o.showError = [](const QString&, const QString& text) { QFAIL(qPrintable(text)); };
-    w = create_windows(*store, clock, o);
+  Program(int32_t persons, int32_t houses) : TestProgram(persons, houses, kNow, kSeed) {
     // Every fill of the full house list, the one a finished stage makes.
     QObject::connect(f().findChild<HouseListModel*>(), &QAbstractItemModel::modelReset, [this] {
       if (f().findChild<HouseListModel*>()->fullList()) ++houseListFills;
     });
     f().show();
   }
-  TForm1& f() { return *w.form1; }
   TForm5& popup() { return *w.form5; }
-  void settings(const char* founders, const char* startYear) {
-    ui(f()).Edit1->setText(QString::fromUtf8(founders));
-    ui(f()).Edit2->setText(QString::fromUtf8(startYear));
-  }
 };
 
 // The same operation through the core alone, on a store like the program's.

@@ -18,6 +18,7 @@
 #include "platform/tdatetime.h"
 #include "population/store.h"
 #include "popup_ui.h"
+#include "program_fixture.h"
 #include "views/main/chart_endpoint.h"
 #include "views/main/house_browser.h"
 #include "views/main/main_menu.h"
@@ -35,23 +36,13 @@ namespace {
 constexpr uint64_t kSeed = 4711;
 const duz::TDateTime kNow = duz::encode_date(2024, 5, 1) + 13.0 / 24;
 
-struct Program {
-  std::unique_ptr<duz::Store> store = std::make_unique<duz::Store>(200'000, 10'000);
-  duz::FixedClock clock{kNow, kSeed};
-  AppWindows w;
-
-  Program() {
-    StartOptions o;
-    o.dictDir = QStringLiteral(DUZ_DICT_DIR);
-    o.showError = [](const QString&, const QString& text) { QFAIL(qPrintable(text)); };
-    w = create_windows(*store, clock, o);
+struct Program : duz::test::TestProgram {
+  Program() : TestProgram(200'000, 10'000, kNow, kSeed) {
     f().show();
-    ui(f()).Edit1->setText(QStringLiteral("40"));
-    ui(f()).Edit2->setText(QStringLiteral("1700"));
+    settings("40", "1700");
     // Events pass before every person of the branch stage.
     f().run().host().setYieldInterval(0);
   }
-  TForm1& f() { return *w.form1; }
   const SampleState& state() { return f().sampleState(); }
 
   // Whether the chart program's automatic request was turned away (the list's row untouched, the

@@ -19,6 +19,7 @@
 #include "population/death_register.h"
 #include "population/store.h"
 #include "popup_ui.h"
+#include "program_fixture.h"
 #include "views/branch_chart/branch_chart_window.h"
 #include "views/house_record/house_record_window.h"
 #include "views/main/house_browser.h"
@@ -40,25 +41,15 @@ namespace {
 constexpr uint64_t kSeed = 4711;
 const duz::TDateTime kNow = duz::encode_date(2024, 5, 1) + 13.0 / 24;
 
-struct Program {
-  std::unique_ptr<duz::Store> store = std::make_unique<duz::Store>(200'000, 10'000);
-  duz::FixedClock clock{kNow, kSeed};
-  AppWindows w;
-
-  Program() {
-    StartOptions o;
-    o.dictDir = QStringLiteral(DUZ_DICT_DIR);
-    o.showError = [](const QString&, const QString& text) { QFAIL(qPrintable(text)); };
-    w = create_windows(*store, clock, o);
+struct Program : duz::test::TestProgram {
+  Program() : TestProgram(200'000, 10'000, kNow, kSeed) {
     f().show();
     f().run().host().setYieldInterval(0);
   }
-  TForm1& f() { return *w.form1; }
   const SampleState& state() { return f().sampleState(); }
   // A run of `founders` houses from `startYear`, as the user starts it.
   void run(const char* founders, const char* startYear) {
-    ui(f()).Edit1->setText(QString::fromUtf8(founders));
-    ui(f()).Edit2->setText(QString::fromUtf8(startYear));
+    settings(founders, startYear);
     QTest::mouseClick(ui(f()).Button6, Qt::LeftButton);
   }
   // Every window that shows the sample, opened from its command.
