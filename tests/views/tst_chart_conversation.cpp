@@ -172,18 +172,19 @@ class TestChartConversation : public QObject {
     while (store_->Persons[member].house != h) ++member;
     for (int32_t k = 0; k < duz::kChartElementLimit; ++k) store_->Persons[store_->PersonCount++] = store_->Persons[member];
     QCOMPARE(duz::build_chart_text(*store_, h).status, duz::ChartText::Status::too_large);
-    // A modal box would hold the request until it timed out: closed here, the test ends instead of
-    // waiting for a click.
+    // A modal box would hold the request until a click: closed here after a while, so that such a
+    // program fails the checks below instead of hanging. The sender's timeout leaves a slow machine
+    // (a sanitizer build under load) time to build the text.
     QTimer guard;
     guard.setSingleShot(true);
     connect(&guard, &QTimer::timeout, [] {
       if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
     });
-    guard.start(10'000);
+    guard.start(25'000);
 
     int status = -1;
     const QString out = peer({QStringLiteral("--request"), QStringLiteral("jidou"), QStringLiteral("--timeout"),
-                              QStringLiteral("5")},
+                              QStringLiteral("60")},
                              &status);
     QVERIFY2(status == 0, qPrintable(out));
     QVERIFY2(out.contains(QStringLiteral("documents during it 0")), qPrintable(out));
