@@ -51,7 +51,8 @@ constexpr Row kBefore[] = {
     {"persons", "home_house", both,
      "The house whose generation blocks hold the record; the branch step never moves it."},
     {"persons", "away", both,
-     "1: the person left the house (married or adopted out, sent into service, a divorced husband) and was not "
+     "1: the person left the house (married or adopted out, sent into service, a divorced husband who is not a "
+     "repeat record) and was not "
      "matched as the natal record of an incoming spouse; 0 otherwise."},
     {"persons", "natal_house", both,
      "For an incoming spouse linked to a natal record: the house of birth (the natal record's `home_house`). 0 in "
@@ -118,7 +119,9 @@ constexpr Row kBefore[] = {
      "The wife's person (a standing record): the block's second record when it is a woman. 0 in families.csv, NULL "
      "in the database, when the block has none."},
     {"families", "married", both,
-     "The marriage date: `married` of the husband's record in the block, else of the wife's. Empty in families.csv, "
+     "The marriage date: `married` of the husband's record in the block, else of the wife's (also when the "
+     "husband's record was matched as a natal record, which then holds the other house's wedding). Empty in "
+     "families.csv, "
      "NULL in the database, when neither is set."},
     {"families", "ended", both,
      "When the marriage ended: the divorce date for 離別, the first death of the partners for 死別. Empty in "

@@ -234,7 +234,10 @@ int32_t make_sisonn(Store& s, RunHost& host, int32_t house) {
         h.remark = words::kDivorced;
         h.death = g.NextBirth;
         h.death_age = years_between(g.NextBirth, h.birth);
-        h.away = 1;
+        // A divorced husband may be matched as a natal record, but not a repeat record of him: a
+        // match would overwrite the copy's marriage in this house with the other house's and hand
+        // the mark "々" to the incoming man as his given name.
+        h.away = h.name.view() == words::kRepeatName ? 0 : 1;
       }
 
       const int32_t d = s.PersonCount + 1;

@@ -31,10 +31,13 @@ void add_house(const Store& s, const People& people, int32_t house, std::vector<
     if (f.husband == 0 && f.wife == 0) continue;
     f.first_child = r.first + 2;
     f.last_child = r.last;
+    // A divorced husband matched as the natal record of a man who married into another house
+    // holds that man's wedding, not this one: the wife's record tells this one.
+    const bool husband_matched = f.husband != 0 && s.Persons[f.husband].went_to > 0;
     for (const int32_t spouse : {f.husband, f.wife}) {
       if (spouse == 0) continue;
       const TDateRec2& p = s.Persons[spouse];
-      if (f.married == 0) f.married = p.married;
+      if (f.married == 0 && !(spouse == f.husband && husband_matched && f.wife != 0)) f.married = p.married;
       // The partner who was divorced holds the divorce date as its death.
       if (p.remark.view() == divorced()) {
         f.end = MarriageEnd::divorce;

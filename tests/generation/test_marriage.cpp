@@ -205,20 +205,26 @@ TEST(MakeSisonn, WifeRemarriesAfterTheHusbandDies) {
 }
 
 TEST(MakeSisonn, WifeDivorcesAHusbandPastHisLimit) {
-  auto s = make_store(100, 10);
-  start_run(*s, seed_where({{0, 99}, {0, 98}}), kFemaleRemarries);
-  RunHost host;
-  // At the first due date the husband is 62, past 60, with more children planned.
-  place_couple(*s, {d(1800, 1, 1), d(1900, 1, 1), d(1840, 1, 1), d(1920, 1, 1), d(1860, 1, 1)}, 5, d(1862, 3, 1));
-  make_sisonn(*s, host, 1);
-  const PersonTable& P = s->Persons;
-  EXPECT_EQ(ends(*s)[0], 2);
-  EXPECT_EQ(u(P[1].remark), "離別");
-  EXPECT_EQ(P[1].death, d(1862, 3, 1));
-  EXPECT_EQ(P[1].death_age, 62);
-  EXPECT_EQ(P[1].away, 1);  // a divorced husband may be matched as a natal record
-  EXPECT_EQ(u(P[3].relation), "妻の2番目の夫");
-  EXPECT_EQ(u(P[4].name), "々");
+  // A divorced husband may be matched as a natal record; his repeat record (a husband who had
+  // remarried before) may not: the man it repeats has his own record in the house.
+  for (const bool repeat : {false, true}) {
+    SCOPED_TRACE(repeat ? "repeat record" : "husband's own record");
+    auto s = make_store(100, 10);
+    start_run(*s, seed_where({{0, 99}, {0, 98}}), kFemaleRemarries);
+    RunHost host;
+    // At the first due date the husband is 62, past 60, with more children planned.
+    place_couple(*s, {d(1800, 1, 1), d(1900, 1, 1), d(1840, 1, 1), d(1920, 1, 1), d(1860, 1, 1)}, 5, d(1862, 3, 1));
+    if (repeat) s->Persons[1].name = sj("々");
+    make_sisonn(*s, host, 1);
+    const PersonTable& P = s->Persons;
+    EXPECT_EQ(ends(*s)[0], 2);
+    EXPECT_EQ(u(P[1].remark), "離別");
+    EXPECT_EQ(P[1].death, d(1862, 3, 1));
+    EXPECT_EQ(P[1].death_age, 62);
+    EXPECT_EQ(P[1].away, repeat ? 0 : 1);
+    EXPECT_EQ(u(P[3].relation), "妻の2番目の夫");
+    EXPECT_EQ(u(P[4].name), "々");
+  }
 }
 
 TEST(MakeSisonn, RemarriageLimit) {

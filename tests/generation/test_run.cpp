@@ -104,7 +104,8 @@ Seen check_sample(const Store& s) {
       const bool husband_again = u(H.name) == "々", wife_again = u(W.name) == "々";
       EXPECT_FALSE(husband_again && wife_again);
       // A partner replaced by the next block's remarriage carries "死別" or "離別" instead of the
-      // remark it was given; only a divorced husband becomes a natal candidate.
+      // remark it was given; only a divorced husband becomes a natal candidate, and not his repeat
+      // record.
       const bool next_is_block = b + 1 < st.size();
       const bool wife_replaced = next_is_block && u(P[st[b + 1]].name) == "々";
       const bool husband_replaced = next_is_block && u(P[st[b + 1] + 1].name) == "々";
@@ -116,7 +117,7 @@ Seen check_sample(const Store& s) {
         }
         EXPECT_TRUE(r == "死別" || r == "離別") << r;
         seen.divorces += r == "離別";
-        EXPECT_EQ(p.away, husband && r == "離別" ? 1 : 0) << r;
+        EXPECT_EQ(p.away, husband && r == "離別" && u(p.name) != "々" ? 1 : 0) << r;
         EXPECT_EQ(p.death_age, year_of(p.death) - year_of(p.birth));
       };
       if (b == 0) {

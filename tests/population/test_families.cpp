@@ -97,6 +97,12 @@ TEST(Families, PartnersDatesAndEnds) {
          s.Persons[17].married = encode_date(1827, 7, 7);
        },
        "h3 16+17 [9] 1827-07-07 死別 1870-01-01"},
+      {"the husband's record matched as a natal record holds the other house's wedding: the wife's",
+       [](Store& s) {
+         s.Persons[16].went_to = 2;
+         s.Persons[16].married = encode_date(1840, 8, 8);
+       },
+       "h3 16+17 [9] 1826-03-03 死別 1870-01-01"},
       {"neither date set",
        [](Store& s) {
          s.Persons[16].married = 0;
