@@ -44,6 +44,11 @@ using namespace duz;
 
 namespace {
 
+// The main window's first address line and temple name as it starts; the batch tool has no such
+// boxes.
+constexpr const char* kAddress1 = "東京都中野区";
+constexpr const char* kTemple = "vuv";
+
 constexpr int kBadOption = 2;
 constexpr int kFailed = 1;
 
@@ -208,10 +213,9 @@ int run(const BatchOptions& o) {
     }
     if (o.memorial) {
       console.progress("writing the memorial services");
-      // The main window's first address line as it starts; the batch tool has no such box.
-      const std::string address1 = sj("東京都中野区");
       const auto& [year, file] = *o.memorial;
-      if (!written(write_memorial_csv(*store, memorials_of_year(*store, persons, year), address1, file, encoding), file)) {
+      if (!written(write_memorial_csv(*store, memorials_of_year(*store, persons, year), sj(kAddress1), file, encoding),
+                   file)) {
         return kFailed;
       }
     }
@@ -230,8 +234,22 @@ int run(const BatchOptions& o) {
     files.push_back(o.chart->second.string());
   }
   if (o.gedcom) {
+    const auto& [houses, file] = *o.gedcom;
+    std::vector<int32_t> all;
+    if (houses.empty()) {
+      if (store->PersonCount - 1 > kGedcomAllMaxRecords) {
+        console.say("--gedcom all: the sample has " + std::to_string(store->PersonCount - 1) +
+                    " records, more than the " + std::to_string(kGedcomAllMaxRecords) +
+                    " one GEDCOM file takes; give the houses whose lines to write");
+        return kFailed;
+      }
+      for (int32_t h = 1; h <= store->HouseCount; ++h) all.push_back(h);
+    }
     console.progress("writing GEDCOM");
-    if (!written(write_line_gedcom(*store, o.gedcom->first, o.gedcom->second), o.gedcom->second)) return kFailed;
+    GedcomOptions gedcom;
+    gedcom.address1 = kAddress1;
+    gedcom.temple = kTemple;
+    if (!written(write_lines_gedcom(*store, houses.empty() ? all : houses, file, gedcom), file)) return kFailed;
   }
   console.clear();
 

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage =
     "usage: duzavuru-batch [--seed N] [--today YYYY-MM-DD] [--dict DIR] [--set NAME=TEXT]... [--config FILE]\n"
     "                      [--out DIR] [--chart HOUSE FILE] [--register FILE] [--memorial YEAR FILE]\n"
-    "                      [--sqlite FILE] [--gedcom HOUSE FILE] [--encoding utf-8|utf-8-bom|cp932] [-q]\n"
+    "                      [--sqlite FILE] [--gedcom HOUSES FILE] [--encoding utf-8|utf-8-bom|cp932] [-q]\n"
     "       duzavuru-batch --help | --version\n"
     "\n"
     "Makes sample records of a temple's parishioner houses without a window: simulates founding houses\n"
@@ -157,7 +157,7 @@ BatchOptions parse_options(int argc, const char* const* argv) {
   app.formatter(std::make_shared<HelpFormatter>());
   app.footer(settings_help());
   // Every option takes all its occurrences, for the check below that it was given at most once.
-  const auto add = [&](const char* name, const char* values, const char* help, int count = 1) {
+  const auto add = [&](const char* name, const char* values, const std::string& help, int count = 1) {
     CLI::Option* o = app.add_option(name)->description(help)->type_name(values)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     if (count > 1) o->type_size(count);
     return o;
@@ -175,7 +175,10 @@ BatchOptions parse_options(int argc, const char* const* argv) {
   CLI::Option* reg = add("--register", "FILE", "Write the death register as CSV");
   CLI::Option* memorial = add("--memorial", "YEAR FILE", "Write the memorial services of YEAR as CSV", 2);
   CLI::Option* sqlite = add("--sqlite", "FILE", "Write the sample as an SQLite database");
-  CLI::Option* gedcom = add("--gedcom", "HOUSE FILE", "Write house HOUSE's line as GEDCOM 5.5.1", 2);
+  CLI::Option* gedcom = add("--gedcom", "HOUSES FILE",
+                            "Write the lines of HOUSES (HOUSE[,HOUSE...], or all: the whole sample\nof up to " +
+                                std::to_string(kGedcomAllMaxRecords) + " records) as one GEDCOM 5.5.1 file",
+                            2);
   CLI::Option* encoding = add("--encoding", "utf-8|utf-8-bom|cp932",
                               "Encoding of every CSV file (without it: persons.csv and houses.csv\n"
                               "utf-8, the register and the memorial services utf-8-bom)");
@@ -293,7 +296,18 @@ BatchOptions parse_options(int argc, const char* const* argv) {
     o.memorial.emplace(static_cast<int32_t>(*y), file_name("--memorial", v->second));
   }
   if (const auto v = value(sqlite)) o.sqlite = file_name("--sqlite", *v);
-  if (const auto v = two_values(gedcom)) o.gedcom.emplace(house("--gedcom", v->first), file_name("--gedcom", v->second));
+  if (const auto v = two_values(gedcom)) {
+    std::vector<int32_t> houses;
+    if (v->first != "all") {
+      for (std::size_t from = 0;;) {
+        const std::size_t comma = v->first.find(',', from);
+        houses.push_back(house("--gedcom", v->first.substr(from, comma - from)));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+      }
+    }
+    o.gedcom.emplace(std::move(houses), file_name("--gedcom", v->second));
+  }
   if (const auto v = value(encoding)) {
     for (const EncodingName& e : kEncodings) {
       if (*v == e.name) o.encoding = e.encoding;

@@ -14,6 +14,10 @@
 
 namespace duz {
 
+// The most records of a sample that --gedcom all writes: a genealogy program reads a few hundred
+// people a second, so a larger sample is given as lines.
+constexpr int32_t kGedcomAllMaxRecords = 200'000;
+
 struct BatchOptions {
   std::optional<uint64_t> seed;
   std::optional<TDateTime> today;
@@ -26,7 +30,8 @@ struct BatchOptions {
   std::optional<std::filesystem::path> register_file;
   std::optional<std::pair<int32_t, std::filesystem::path>> memorial;
   std::optional<std::filesystem::path> sqlite;
-  std::optional<std::pair<int32_t, std::filesystem::path>> gedcom;
+  // The houses whose lines go into one GEDCOM file, in the order given; empty: every house.
+  std::optional<std::pair<std::vector<int32_t>, std::filesystem::path>> gedcom;
   // Every CSV file's encoding; without it each file has its own (see CsvEncoding's writers).
   std::optional<CsvEncoding> encoding;
   bool quiet = false;  // no progress line, no warnings

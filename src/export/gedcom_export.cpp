@@ -18,6 +18,8 @@
 namespace duz {
 namespace {
 
+constexpr const char* kRegister = "@S1@";
+
 constexpr const char* kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                    "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
@@ -39,9 +41,8 @@ std::string value(std::string_view text) {
 
 class Writer {
  public:
-  Writer(const Store& s, int32_t h, const GedcomOptions& o)
+  Writer(const Store& s, std::span<const int32_t> houses, const GedcomOptions& o)
       : s_(s), options_(o), people_of_(s), same_(people_of_.same), life_(people_of_.life) {
-    const std::vector<int32_t> houses = line_houses(s, h);
     for (int32_t house : houses) collect(house);
     families_ = families_of(s, people_of_, houses);
     for (std::size_t f = 0; f < families_.size(); ++f) {
@@ -55,6 +56,7 @@ class Writer {
 
   std::string text() {
     head();
+    register_source();
     for (const auto& [canon, members] : people_) individual(canon, members);
     for (std::size_t f = 0; f < families_.size(); ++f) family(f);
     line(0, "TRLR");
@@ -63,7 +65,8 @@ class Writer {
 
  private:
   struct Person {
-    std::vector<int32_t> records;  // records of this person in the line, ascending
+    std::vector<int32_t> records;  // records of this person in the houses written, house by house
+    std::vector<int32_t> held_by;  // the house whose blocks hold each of them
     std::set<int32_t> houses;      // the houses whose blocks hold them
     std::vector<std::size_t> as_child;
     std::vector<std::size_t> as_spouse;
@@ -71,6 +74,9 @@ class Writer {
 
   int32_t canon(int32_t i) const { return same_[static_cast<std::size_t>(i)]; }
   const TDateRec2& p(int32_t i) const { return s_.Persons[i]; }
+  // Whether a date is one that has come: set, and on or before Today. Later dates are the
+  // engine's plans (a death, a wedding to come) and are not told.
+  bool happened(TDateTime t) const { return t != 0 && t <= s_.Today; }
 
   void collect(int32_t house) {
     const TDateRec& hr = s_.Houses[static_cast<std::size_t>(house)];
@@ -79,6 +85,7 @@ class Writer {
       for (int32_t i = r.first; i <= r.last; ++i) {
         Person& person = people_[canon(i)];
         person.records.push_back(i);
+        person.held_by.push_back(house);
         person.houses.insert(house);
       }
     }
@@ -113,6 +120,27 @@ class Writer {
     line(1, "NAME", "duzavuru");
   }
 
+  // The temple's register of the deceased, which every death is entered in.
+  void register_source() {
+    line(0, std::string(kRegister) + " SOUR");
+    line(1, "TITL", "過去帳");
+    if (!options_.temple.empty()) line(1, "AUTH", value(options_.temple));
+  }
+
+  // A NOTE for each record of the person: its relation within the house (続柄) and its remark (備考),
+  // each text once.
+  void notes(const Person& person) {
+    std::set<std::string> told;
+    for (std::size_t k = 0; k < person.records.size(); ++k) {
+      const TDateRec2& r = p(person.records[k]);
+      std::string note = "(" + std::to_string(person.held_by[k]) + ")";
+      if (!r.relation.empty()) note += " 続柄: " + u(r.relation.view());
+      if (!r.remark.empty()) note += " 備考: " + u(r.remark.view());
+      if (r.relation.empty() && r.remark.empty()) continue;
+      if (told.insert(note).second) line(1, "NOTE", note);
+    }
+  }
+
   void individual(int32_t c, const Person& person) {
     // The records of this person include the natal record in another house, if any: it names
     // the house of birth.
@@ -126,23 +154,28 @@ class Writer {
     const std::string surname =
         birth_house >= 1 && birth_house <= s_.HouseCount ? u(s_.Houses[static_cast<std::size_t>(birth_house)].surname.view())
                                                          : std::string();
+    const std::string given = u(rec.name.view());
     line(0, indi_id(c) + " INDI");
-    line(1, "NAME", u(rec.name.view()) + " /" + surname + "/");
+    line(1, "NAME", given + " /" + surname + "/");
     if (!surname.empty()) line(2, "SURN", surname);
-    if (!rec.name.empty()) line(2, "GIVN", u(rec.name.view()));
+    if (!given.empty()) line(2, "GIVN", given);
     line(1, "SEX", rec.sex == Sex::male ? "M" : rec.sex == Sex::female ? "F" : "U");
-    if (rec.birth != 0) {
+    if (happened(rec.birth)) {
       line(1, "BIRT");
       line(2, "DATE", gedcom_date(rec.birth));
     }
     // Without a life record the person is known only as a divorced partner, whose date is the
     // divorce.
-    const bool dead = life != 0 && p(life).death != 0 && p(life).death <= s_.Today;
-    if (dead) {
+    if (life != 0 && happened(p(life).death)) {
+      const TDateRec2& l = p(life);
       line(1, "DEAT");
-      line(2, "DATE", gedcom_date(p(life).death));
-      if (!p(life).kaimyou.empty()) {
-        line(1, "EVEN", u(p(life).kaimyou.view()));
+      line(2, "DATE", gedcom_date(l.death));
+      line(2, "SOUR", kRegister);
+      line(1, "BURI");
+      if (!options_.temple.empty()) line(2, "PLAC", value(options_.temple));
+      if (!l.kaimyou.empty()) {
+        line(2, "NOTE", "戒名: " + u(l.kaimyou.view()));
+        line(1, "EVEN", u(l.kaimyou.view()));
         line(2, "TYPE", "Posthumous name");
       }
     }
@@ -150,8 +183,10 @@ class Writer {
       if (h < 1 || h > s_.HouseCount) continue;
       const TDateRec& house = s_.Houses[static_cast<std::size_t>(h)];
       line(1, "RESI");
+      // The whole address, with the first line the houses share, as the memorial file has it.
       const std::string addr = value(options_.address1) + u(house.address2.view());
       if (!addr.empty()) {
+        line(2, "PLAC", addr);
         // The whole address is one line of the house; readers that take the parts see it too.
         line(2, "ADDR", addr);
         line(3, "ADR1", addr);
@@ -159,6 +194,7 @@ class Writer {
       }
       if (!house.phone.empty()) line(2, "PHON", u(house.phone.view()));
     }
+    notes(person);
     for (std::size_t f : person.as_child) line(1, "FAMC", fam_id(f));
     for (std::size_t f : person.as_spouse) line(1, "FAMS", fam_id(f));
   }
@@ -169,11 +205,11 @@ class Writer {
     if (fam.husband != 0) line(1, "HUSB", indi_id(canon(fam.husband)));
     if (fam.wife != 0) line(1, "WIFE", indi_id(canon(fam.wife)));
     for (int32_t c = fam.first_child; c <= fam.last_child; ++c) line(1, "CHIL", indi_id(canon(c)));
-    if (fam.married != 0) {
+    if (happened(fam.married)) {
       line(1, "MARR");
       line(2, "DATE", gedcom_date(fam.married));
     }
-    if (fam.end == MarriageEnd::divorce) {
+    if (fam.end == MarriageEnd::divorce && (fam.ended == 0 || happened(fam.ended))) {
       line(1, "DIV");
       if (fam.ended != 0) line(2, "DATE", gedcom_date(fam.ended));
     }
@@ -221,14 +257,38 @@ std::vector<int32_t> line_houses(const Store& s, int32_t h) {
   return line;
 }
 
+std::vector<int32_t> lines_houses(const Store& s, std::span<const int32_t> houses) {
+  std::vector<bool> in(static_cast<std::size_t>(std::max(s.HouseCount, 0)) + 1);
+  for (const int32_t h : houses) {
+    if (h < 1 || h > s.HouseCount || in[static_cast<std::size_t>(h)]) continue;
+    for (const int32_t x : line_houses(s, h)) in[static_cast<std::size_t>(x)] = true;
+  }
+  std::vector<int32_t> out;
+  for (int32_t h = 1; h <= s.HouseCount; ++h) {
+    if (in[static_cast<std::size_t>(h)]) out.push_back(h);
+  }
+  return out;
+}
+
+std::string houses_gedcom(const Store& s, std::span<const int32_t> houses, const GedcomOptions& options) {
+  return Writer(s, houses, options).text();
+}
+
 std::string line_gedcom(const Store& s, int32_t h, const GedcomOptions& options) {
-  return Writer(s, h, options).text();
+  return houses_gedcom(s, line_houses(s, h), options);
+}
+
+WriteResult write_lines_gedcom(const Store& s, std::span<const int32_t> houses, const std::filesystem::path& file,
+                               const GedcomOptions& options) {
+  for (const int32_t h : houses) {
+    if (h < 1 || h > s.HouseCount) return {false, "no house " + std::to_string(h) + " in the sample"};
+  }
+  return write_whole_file(file, houses_gedcom(s, lines_houses(s, houses), options));
 }
 
 WriteResult write_line_gedcom(const Store& s, int32_t h, const std::filesystem::path& file,
                               const GedcomOptions& options) {
-  if (h < 1 || h > s.HouseCount) return {false, "no house " + std::to_string(h) + " in the sample"};
-  return write_whole_file(file, line_gedcom(s, h, options));
+  return write_lines_gedcom(s, std::span<const int32_t>(&h, 1), file, options);
 }
 
 }  // namespace duz

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/batch_options.h"
 #include "chartlink/chart_text.h"
 #include "dict_fixture.h"
 #include "export/csv.h"
@@ -575,6 +577,59 @@ TEST_F(BatchTool, DatabaseAndGedcomFiles) {
   EXPECT_FALSE(fs::exists(dir_ / "no.ged"));
 }
 
+// Several lines, or the whole sample, in one GEDCOM file: each person once. A list that is not
+// one of house indices is a bad option; a sample too large for `all`, or a house of the list beyond
+// the sample, is a failure that writes nothing.
+TEST_F(BatchTool, GedcomOfSeveralLinesAndOfTheWholeSample) {
+  for (const char* bad : {"", ",", "5,", ",5", "5,,6", "5;6", "5,x", "5,0", "al", "ALL", "all,5"}) {
+    const Result r = run({"--gedcom", bad, (dir_ / "x.ged").string()});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("--gedcom: not a house index"), std::string::npos) << bad << ": " << r.err;
+  }
+  const std::vector<std::string> base = {"--seed", "2", "--today", "2026-12-30"};
+  const auto gedcom = [&](const std::string& houses, const fs::path& file, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), more.begin(), more.end());
+    args.insert(args.end(), {"--gedcom", houses, file.string()});
+    return run(args);
+  };
+  const auto people = [](const fs::path& file) {
+    std::set<std::string> ids;
+    const std::string text = read_all(file);
+    const std::regex indi("\n0 (@I[0-9]+@) INDI\n");
+    for (std::sregex_iterator it(text.begin(), text.end(), indi), end; it != end; ++it) {
+      EXPECT_TRUE(ids.insert((*it)[1]).second) << "twice: " << (*it)[1];
+    }
+    return ids;
+  };
+  ASSERT_EQ(gedcom("3", dir_ / "3.ged").status, 0);
+  ASSERT_EQ(gedcom("7", dir_ / "7.ged").status, 0);
+  const Result both = gedcom("7,3", dir_ / "both.ged");
+  ASSERT_EQ(both.status, 0) << both.err;
+  EXPECT_NE(both.out.find("\"files\":[\"" + (dir_ / "both.ged").string() + "\"]"), std::string::npos) << both.out;
+  std::set<std::string> union_of = people(dir_ / "3.ged");
+  for (const std::string& id : people(dir_ / "7.ged")) union_of.insert(id);
+  EXPECT_EQ(people(dir_ / "both.ged"), union_of);
+  EXPECT_GT(union_of.size(), people(dir_ / "3.ged").size());
+
+  // The whole sample: every line, so at least the two.
+  ASSERT_EQ(gedcom("all", dir_ / "all.ged").status, 0);
+  const std::set<std::string> all = people(dir_ / "all.ged");
+  EXPECT_TRUE(std::includes(all.begin(), all.end(), union_of.begin(), union_of.end()));
+  EXPECT_GT(all.size(), union_of.size());
+
+  const Result large = gedcom("all", dir_ / "large.ged", {"--set", "FounderHouseCount=60", "--set", "StartYear=1600"});
+  EXPECT_EQ(large.status, 1);
+  EXPECT_NE(large.err.find("--gedcom all: the sample has "), std::string::npos) << large.err;
+  EXPECT_NE(large.err.find(std::to_string(duz::kGedcomAllMaxRecords)), std::string::npos) << large.err;
+  EXPECT_EQ(large.err.find('\n'), large.err.size() - 1) << large.err;
+  EXPECT_FALSE(fs::exists(dir_ / "large.ged"));
+  const Result beyond = gedcom("3,99999", dir_ / "beyond.ged");
+  EXPECT_EQ(beyond.status, 1);
+  EXPECT_NE(beyond.err.find("99999"), std::string::npos) << beyond.err;
+  EXPECT_FALSE(fs::exists(dir_ / "beyond.ged"));
+}
+
 // "-" as FILE puts that file on standard output, alone: the summary goes to standard error. The
 // bytes are those the file would hold, and no file named "-" is made.
 TEST_F(BatchTool, FilesOnStandardOutput) {
@@ -952,7 +1007,7 @@ TEST_F(BatchTool, HelpListsOptionsAndSettings) {
   EXPECT_EQ(run({"-h"}).out, r.out);
   for (const char* option : {"--seed N", "--today YYYY-MM-DD", "--dict DIR", "--set NAME=TEXT", "--config FILE", "--out DIR",
                              "--chart HOUSE FILE", "--register FILE", "--memorial YEAR FILE", "--sqlite FILE",
-                             "--gedcom HOUSE FILE", "--encoding utf-8|utf-8-bom|cp932", "-q,--quiet", "--version"}) {
+                             "--gedcom HOUSES FILE", "--encoding utf-8|utf-8-bom|cp932", "-q,--quiet", "--version"}) {
     EXPECT_TRUE(r.out.find("\n  " + std::string(option) + " ") != std::string::npos ||
                 r.out.find("\n  " + std::string(option) + "\n") != std::string::npos)
         << option;

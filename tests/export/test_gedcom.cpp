@@ -2,6 +2,7 @@
 // hand-made line against its golden file, and the pointers of a generated line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -143,7 +144,178 @@ TEST(Gedcom, HandMadeLineMatchesItsGoldenFile) {
   const auto s = make_line_store();
   GedcomOptions o;
   o.address1 = "東京都中野区";
+  o.temple = "vuv";
   EXPECT_EQ(line_gedcom(*s, 2, o), read_all(fs::path(DUZ_FIXTURES) / "line.ged"));
+}
+
+// The lines of a GEDCOM text, and the count of those that are exactly `line`.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    out.push_back(text.substr(start, end - start));
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  return out;
+}
+int count_of(const std::string& text, const std::string& line) {
+  int n = 0;
+  for (const std::string& l : lines_of(text)) n += l == line;
+  return n;
+}
+
+// "D MON YYYY" as a day count; 0 for anything else.
+TDateTime date_of(const std::string& v) {
+  static const std::string months = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
+  std::smatch m;
+  static const std::regex form("^([0-9]{1,2}) ([A-Z]{3}) ([0-9]+)$");
+  if (!std::regex_match(v, m, form)) return 0;
+  const std::size_t month = months.find(m[2].str());
+  if (month == std::string::npos || month % 3 != 0) return 0;
+  return encode_date(std::stoi(m[3]), static_cast<int>(month / 3) + 1, std::stoi(m[1]));
+}
+
+// What a genealogy program's data check looks at, and the events of each kind told.
+struct Facts {
+  int two_families_of_birth = 0;  // individuals with two FAMC
+  int repeat_names = 0;           // individuals named "々"
+  int after_today = 0;            // dates after the header's
+  std::map<std::string, int> events;  // BIRT, DEAT, MARR, DIV, BURI by count
+};
+
+Facts facts_of(const std::string& text) {
+  Facts f;
+  TDateTime today = 0;
+  int famc = 0;
+  for (const std::string& l : lines_of(text)) {
+    if (l.starts_with("0 ")) famc = 0;
+    if (l.starts_with("1 DATE ") && today == 0) today = date_of(l.substr(7));
+    if (l == "1 FAMC" || l.starts_with("1 FAMC ")) f.two_families_of_birth += ++famc == 2;
+    if (l.starts_with("1 NAME 々 /")) ++f.repeat_names;
+    if (l.starts_with("2 DATE ") && date_of(l.substr(7)) > today) ++f.after_today;
+    for (const char* tag : {"BIRT", "DEAT", "MARR", "DIV", "BURI"}) f.events[tag] += l == std::string("1 ") + tag;
+  }
+  return f;
+}
+
+// Nothing after Today is told: a birth, a death, a wedding or a divorce the engine dates later is
+// left out, one dated Today is told. Each case changes the hand-made line; the events told are
+// those of the line as made less the ones named.
+TEST(Gedcom, NothingAfterTodayIsTold) {
+  const struct Case {
+    const char* what;
+    void (*change)(Store&);
+    std::map<std::string, int> fewer;
+  } cases[] = {
+      {"as made", [](Store&) {}, {}},
+      {"a birth after Today", [](Store& s) { s.Persons[15].birth = s.Today + 1; }, {{"BIRT", 1}}},
+      {"a death after Today: no death, no burial", [](Store& s) { s.Persons[15].death = s.Today + 400; },
+       {{"DEAT", 1}, {"BURI", 1}}},
+      {"a death on Today", [](Store& s) { s.Persons[15].death = s.Today; }, {}},
+      {"a wedding after Today",
+       [](Store& s) { s.Persons[13].married = s.Persons[14].married = s.Today + 30; }, {{"MARR", 1}}},
+      {"a wedding on Today", [](Store& s) { s.Persons[13].married = s.Persons[14].married = s.Today; }, {}},
+      {"a divorce after Today", [](Store& s) { s.Persons[11].death = s.Today + 2; }, {{"DIV", 1}}},
+  };
+  const Facts made = facts_of(line_gedcom(*make_line_store(), 2));
+  ASSERT_GT(made.events.at("MARR"), 0);
+  ASSERT_EQ(made.events.at("DIV"), 1);
+  for (const Case& c : cases) {
+    auto s = make_line_store();
+    c.change(*s);
+    const Facts f = facts_of(line_gedcom(*s, 2));
+    EXPECT_EQ(f.after_today, 0) << c.what;
+    for (const auto& [tag, n] : made.events) {
+      const auto fewer = c.fewer.find(tag);
+      EXPECT_EQ(f.events.at(tag), n - (fewer == c.fewer.end() ? 0 : fewer->second)) << c.what << ": " << tag;
+    }
+  }
+}
+
+// What the Gramps users look for: a person's relation and remark in each house as notes, the full
+// address as the place of residence, a burial at the temple with the posthumous name, and each
+// death cited from the temple's register.
+TEST(Gedcom, NotesPlacesBurialAndTheRegister) {
+  const auto s = make_line_store();
+  GedcomOptions o;
+  o.address1 = "東京都中野区";
+  o.temple = "浄願寺";
+  const std::string text = line_gedcom(*s, 2, o);
+  const std::vector<std::string> lines = lines_of(text);
+  const auto at = [&](const std::string& l) {
+    const auto it = std::find(lines.begin(), lines.end(), l);
+    return it == lines.end() ? std::string::npos : static_cast<std::size_t>(it - lines.begin());
+  };
+  // 二郎: the branch founder's record in his father's house and the first record of his own house,
+  // each with the house whose blocks hold it.
+  const std::size_t jiro = at("0 @I7@ INDI");
+  ASSERT_NE(jiro, std::string::npos);
+  std::vector<std::string> his;
+  for (std::size_t k = jiro + 1; k < lines.size() && !lines[k].starts_with("0 "); ++k) his.push_back(lines[k]);
+  const auto has = [&](const std::string& l) { return std::find(his.begin(), his.end(), l) != his.end(); };
+  EXPECT_TRUE(has("1 NOTE (1) 続柄: 太郎の次男 備考: 分家"));
+  EXPECT_TRUE(has("1 NOTE (2) 続柄: 初代 備考: 離別"));
+  EXPECT_TRUE(has("2 PLAC 東京都中野区本町1番地"));
+  EXPECT_TRUE(has("2 PLAC 東京都中野区新町2番地"));
+  EXPECT_TRUE(has("2 PLAC 浄願寺"));
+  EXPECT_TRUE(has("2 NOTE 戒名: 二峰信士"));
+  EXPECT_TRUE(has("2 SOUR @S1@"));
+  EXPECT_EQ(count_of(text, "0 @S1@ SOUR"), 1);
+  EXPECT_EQ(count_of(text, "1 AUTH 浄願寺"), 1);
+  // Every death cites the register.
+  const Facts f = facts_of(text);
+  EXPECT_EQ(count_of(text, "2 SOUR @S1@"), f.events.at("DEAT"));
+  EXPECT_EQ(f.events.at("BURI"), f.events.at("DEAT"));
+  // A note that would say the same again is left out: the heir's two records say different things.
+  EXPECT_EQ(count_of(text, "1 NOTE (1) 続柄: 太郎の長男 備考: 跡取り"), 1);
+  EXPECT_EQ(count_of(text, "1 NOTE (1) 続柄: 二代目 備考: 太郎の長男"), 1);
+  // Without a temple's name the burials have no place.
+  const std::string unnamed = line_gedcom(*s, 2);
+  EXPECT_EQ(count_of(unnamed, "1 AUTH 浄願寺"), 0);
+  EXPECT_EQ(facts_of(unnamed).events.at("BURI"), f.events.at("BURI"));
+  EXPECT_EQ(unnamed.find("2 PLAC 浄願寺"), std::string::npos);
+}
+
+// Several lines in one file: each person once, every family of each line once, and a line asked
+// for twice (or through two of its houses) written once.
+TEST(Gedcom, SeveralLinesInOneFile) {
+  const auto s = make_line_store();
+  const auto ids = [](const std::string& text, const std::string& kind) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines_of(text)) {
+      if (l.starts_with("0 @") && l.ends_with(" " + kind)) out.push_back(l);
+    }
+    return out;
+  };
+  const std::vector<int32_t> both = {3, 2};
+  EXPECT_EQ(lines_houses(*s, both), (std::vector<int32_t>{1, 2, 3}));
+  const std::vector<int32_t> again = {2, 1, 2};
+  EXPECT_EQ(lines_houses(*s, again), (std::vector<int32_t>{1, 2}));
+  const std::vector<int32_t> with_unused = {0, 3, 9};
+  EXPECT_EQ(lines_houses(*s, with_unused), (std::vector<int32_t>{3}));
+
+  const std::string one = line_gedcom(*s, 2), other = line_gedcom(*s, 3);
+  const std::string text = houses_gedcom(*s, lines_houses(*s, both));
+  std::set<std::string> people;
+  for (const std::string& l : ids(one, "INDI")) people.insert(l);
+  for (const std::string& l : ids(other, "INDI")) people.insert(l);
+  const std::vector<std::string> written = ids(text, "INDI");
+  // よね belongs to both lines: her natal record is in house 3, her own in house 1.
+  EXPECT_EQ(std::set<std::string>(written.begin(), written.end()), people);
+  EXPECT_EQ(written.size(), people.size());
+  EXPECT_LT(people.size(), ids(one, "INDI").size() + ids(other, "INDI").size());
+  EXPECT_EQ(ids(text, "FAM").size(), ids(one, "FAM").size() + ids(other, "FAM").size());
+  EXPECT_EQ(houses_gedcom(*s, lines_houses(*s, again)), one);
+
+  const TempDir tmp("ged");
+  const WriteResult ok = write_lines_gedcom(*s, both, tmp.path() / "both.ged");
+  ASSERT_TRUE(ok.ok) << ok.message;
+  EXPECT_EQ(read_all(tmp.path() / "both.ged"), text);
+  const std::vector<int32_t> bad = {2, 4};
+  const WriteResult refused = write_lines_gedcom(*s, bad, tmp.path() / "bad.ged");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.message.find("no house 4"), std::string::npos) << refused.message;
+  EXPECT_FALSE(fs::exists(tmp.path() / "bad.ged"));
 }
 
 // Every pointer of a generated line names a record of the file; one individual per person of
@@ -163,7 +335,7 @@ TEST(Gedcom, GeneratedLinePointersAreValid) {
 
   std::set<std::string> defined, referenced;
   int indi = 0, fam = 0;
-  const std::regex def("^0 (@[A-Z0-9]+@) (INDI|FAM|SUBM)$"), ref("^[1-9] [A-Z]+ (@[A-Z0-9]+@)$");
+  const std::regex def("^0 (@[A-Z0-9]+@) (INDI|FAM|SUBM|SOUR)$"), ref("^[1-9] [A-Z]+ (@[A-Z0-9]+@)$");
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = text.find('\n', start);
@@ -180,6 +352,11 @@ TEST(Gedcom, GeneratedLinePointersAreValid) {
     }
   }
   for (const std::string& r : referenced) EXPECT_TRUE(defined.count(r)) << r;
+  // What a genealogy program's check would complain of.
+  const Facts facts = facts_of(text);
+  EXPECT_EQ(facts.two_families_of_birth, 0);
+  EXPECT_EQ(facts.repeat_names, 0);
+  EXPECT_EQ(facts.after_today, 0);
 
   const std::vector<int32_t> same = same_person_as(*s);
   std::set<int32_t> people;

@@ -159,13 +159,15 @@ class TestSampleSaver : public QObject {
     Saving x;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("line.ged"));
-    QVERIFY(x.saver.saveLine(3, QStringLiteral("東京都中野区"), file));
+    QVERIFY(x.saver.saveLine(3, QStringLiteral("東京都中野区"), QStringLiteral("浄願寺"), file));
     duz::GedcomOptions o;
     o.address1 = "東京都中野区";
+    o.temple = "浄願寺";
     QCOMPARE(contents(file), QByteArray::fromStdString(duz::line_gedcom(*x.s, 3, o)));
     QVERIFY(x.errors.isEmpty());
 
-    QVERIFY(!x.saver.saveLine(x.s->HouseCount + 1, QString(), dir.filePath(QStringLiteral("x.ged"))));
+    QVERIFY(contents(file).contains("\n2 PLAC 浄願寺\n"));
+    QVERIFY(!x.saver.saveLine(x.s->HouseCount + 1, QString(), QString(), dir.filePath(QStringLiteral("x.ged"))));
     QCOMPARE(x.errors.size(), 1);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.ged"))));
   }

@@ -32,7 +32,7 @@ MainMenu::MainMenu(const duz::Store& store, MenuWindow& window, SampleState& sta
   QAction* db = add(file, "DB保存...", [this] { saver_->chooseAndSave(SampleSaver::Format::Sqlite); });
   db->setObjectName(QStringLiteral("saveSqlite"));
   QAction* ged = add(file, "選択した家系をGEDCOMで保存...", [this] {
-    if (const int32_t h = window_.selectedHouse(); h > 0) saver_->chooseAndSaveLine(h, window_.address1());
+    if (const int32_t h = window_.selectedHouse(); h > 0) saver_->chooseAndSaveLine(h, window_.address1(), window_.templeName());
   });
   ged->setObjectName(QStringLiteral("saveGedcom"));
   QMenu* view = bar->addMenu(QStringLiteral("表示(&V)"));

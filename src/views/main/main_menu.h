@@ -34,6 +34,8 @@ class MenuWindow {
   virtual int32_t selectedHouse() const = 0;
   // The first address line every house shares.
   virtual QString address1() const = 0;
+  // The temple's name ("寺院名").
+  virtual QString templeName() const = 0;
   // The commands that would change the sample: off while it is saved.
   virtual std::vector<QWidget*> sampleCommands() const = 0;
 };

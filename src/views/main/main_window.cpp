@@ -455,6 +455,7 @@ StringGrid* TForm1::houseList() const { return StringGrid2; }
 StringGrid* TForm1::memberGrid() const { return StringGrid1; }
 void TForm1::setMemberCaption(const QString& text) { Label5->setText(text); }
 QString TForm1::address1() const { return jyuusyo1->text(); }
+QString TForm1::templeName() const { return Edit3->text(); }
 QWidget* TForm1::showAllCommand() const { return Button5; }
 
 // ---- what the menu needs of the window ---------------------------------------------------------

@@ -132,6 +132,7 @@ class TForm1 : public QMainWindow,
   StringGrid* memberGrid() const override;
   void setMemberCaption(const QString& text) override;
   QString address1() const override;  // also MenuWindow's
+  QString templeName() const override;
   QWidget* showAllCommand() const override;
 
   // MenuWindow

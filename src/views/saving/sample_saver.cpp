@@ -133,16 +133,17 @@ void SampleSaver::workerDone(const duz::WriteResult& result) {
   state_.set(SampleState::State::Idle);
 }
 
-void SampleSaver::chooseAndSaveLine(int32_t house, const QString& address1) {
+void SampleSaver::chooseAndSaveLine(int32_t house, const QString& address1, const QString& temple) {
   const QString file = QFileDialog::getSaveFileName(window_, QStringLiteral("家系の GEDCOM ファイル"),
                                                     QStringLiteral("line%1.ged").arg(house),
                                                     QStringLiteral("GEDCOM (*.ged);;すべてのファイル (*)"));
-  if (!file.isEmpty()) saveLine(house, address1, file);
+  if (!file.isEmpty()) saveLine(house, address1, temple, file);
 }
 
-bool SampleSaver::saveLine(int32_t house, const QString& address1, const QString& file) {
+bool SampleSaver::saveLine(int32_t house, const QString& address1, const QString& temple, const QString& file) {
   duz::GedcomOptions options;
   options.address1 = address1.toStdString();
+  options.temple = temple.toStdString();
   const duz::WriteResult r = duz::write_line_gedcom(store_, house, path_of(file), options);
   if (r.ok) show_saved(window_, file);
   else fail(write_failure_text(r, file));

@@ -48,10 +48,10 @@ class SampleSaver : public QObject {
   bool mayReplaceCsvPair(const QString& folder);
 
   // Asks for a file name and writes the GEDCOM file of the line of house `house`. address1 is the
-  // first address line of the houses. Quick, so written at once.
-  void chooseAndSaveLine(int32_t house, const QString& address1);
+  // first address line of the houses, temple the temple's name. Quick, so written at once.
+  void chooseAndSaveLine(int32_t house, const QString& address1, const QString& temple);
   // Writes the GEDCOM file; false after showing the failure.
-  bool saveLine(int32_t house, const QString& address1, const QString& file);
+  bool saveLine(int32_t house, const QString& address1, const QString& temple, const QString& file);
 
   // Shows an error to the user; empty: a critical message box. Tests capture the text here.
   std::function<void(const QString& title, const QString& text)> showError;
