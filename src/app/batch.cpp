@@ -33,7 +33,9 @@
 #include "platform/tdatetime.h"
 #include "population/death_register.h"
 #include "population/dictionaries.h"
+#include "population/families.h"
 #include "population/limits.h"
+#include "population/same_person.h"
 #include "population/settings.h"
 #include "population/startup.h"
 #include "population/store.h"
@@ -251,6 +253,8 @@ int run(const BatchOptions& o) {
     gedcom.temple = kTemple;
     if (!written(write_lines_gedcom(*store, houses.empty() ? all : houses, file, gedcom), file)) return kFailed;
   }
+  console.progress("counting people and families");
+  const SampleCounts counts = sample_counts(*store, People(*store));
   console.clear();
 
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -266,7 +270,11 @@ int run(const BatchOptions& o) {
                               ",\"capacity_full\":" + (outcome.capacity_full ? "true" : "false") +
                               ",\"seconds\":" + secs + ",\"version\":" + json_string(kVersion) +
                               ",\"seed\":" + std::to_string(seed) + ",\"today\":" + json_string(iso_date(store->Today)) +
-                              ",\"settings\":{" + settings + "},\"files\":[" + files_json + "]}";
+                              ",\"people\":" + std::to_string(counts.people) +
+                              ",\"families\":" + std::to_string(counts.families) +
+                              ",\"deceased\":" + std::to_string(counts.deceased) +
+                              ",\"living\":" + std::to_string(counts.living) + ",\"settings\":{" + settings +
+                              "},\"files\":[" + files_json + "]}";
   // A file written to standard output ("-", /dev/stdout) keeps it to itself: the summary goes to
   // standard error.
   const auto is_stdout = [](const fs::path& file) { return target_of(file).kind == Target::Kind::standard_output; };

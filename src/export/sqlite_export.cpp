@@ -426,13 +426,8 @@ void write_deaths(Database& db, const std::vector<Death>& deaths) {
 // The sample's one row: how it was made (version, seed, Today, the settings as typed) and what it
 // holds.
 void write_sample_row(Database& db, const Store& s, const People& people, const SampleOrigin& origin,
-                      std::size_t families, const std::vector<Death>& deaths) {
-  int64_t persons = 0;
-  for (int32_t i = 1; i < s.PersonCount; ++i) persons += people.same[static_cast<std::size_t>(i)] == i;
-  const auto deceased = static_cast<int64_t>(
-      std::partition_point(deaths.begin(), deaths.end(), [&s](const Death& d) { return d.death <= s.Today; }) -
-      deaths.begin());
-  const int64_t living = static_cast<int64_t>(deaths.size()) - deceased;
+                      std::size_t families) {
+  const SampleCounts counts = sample_counts(s, people, families);
   const SurvivalCount survival = ck_dannzetu(s);
   std::string create = "CREATE TABLE sample (version TEXT NOT NULL, seed TEXT, today TEXT NOT NULL";
   for (const BoxSpec& b : box_specs()) create += std::string(", ") + b.setting + " INTEGER NOT NULL";
@@ -451,8 +446,8 @@ void write_sample_row(Database& db, const Store& s, const People& people, const 
   else sqlite3_bind_null(ins, col++);
   sqlite3_bind_text(ins, col++, iso_date(s.Today).c_str(), -1, SQLITE_TRANSIENT);
   for (std::size_t b = 0; b < box_specs().size(); ++b) sqlite3_bind_int(ins, col++, s.settings.typed[b]);
-  for (const int64_t v : {int64_t{s.HouseCount}, int64_t{s.PersonCount - 1}, persons, static_cast<int64_t>(families),
-                          deceased, living, int64_t{survival.extinct}, int64_t{survival.surviving},
+  for (const int64_t v : {int64_t{s.HouseCount}, int64_t{s.PersonCount - 1}, counts.people, counts.families,
+                          counts.deceased, counts.living, int64_t{survival.extinct}, int64_t{survival.surviving},
                           int64_t{s.gen.CapacityFull ? 1 : 0}})
     sqlite3_bind_int64(ins, col++, v);
   db.step(ins);
@@ -535,7 +530,7 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
     write_families(db, people, families);
     const std::vector<Death> deaths = deaths_of(s, people);
     write_deaths(db, deaths);
-    write_sample_row(db, s, people, origin, families.size(), deaths);
+    write_sample_row(db, s, people, origin, families.size());
     write_columns(db);
     // A database is attached only outside a transaction.
     db.exec("COMMIT");

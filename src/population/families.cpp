@@ -74,6 +74,17 @@ std::vector<Family> families_of(const Store& s, const People& people) {
   return families_of(s, people, all);
 }
 
+SampleCounts sample_counts(const Store& s, const People& people, std::optional<std::size_t> families) {
+  SampleCounts c;
+  c.families = static_cast<int64_t>(families ? *families : families_of(s, people).size());
+  for (int32_t i = 1; i < s.PersonCount; ++i) {
+    if (people.same[static_cast<std::size_t>(i)] != i) continue;
+    ++c.people;
+    if (const int32_t l = people.life[static_cast<std::size_t>(i)]; l != 0) ++(s.Persons[l].death <= s.Today ? c.deceased : c.living);
+  }
+  return c;
+}
+
 std::string_view end_text(MarriageEnd end) {
   switch (end) {
     case MarriageEnd::none: return {};

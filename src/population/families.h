@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,20 @@ std::vector<Family> families_of(const Store& s, const People& people, std::span<
 
 // The families of houses 1 … HouseCount; family number k (from 1) is element k − 1.
 std::vector<Family> families_of(const Store& s, const People& people);
+
+// What a sample holds, as the database's table sample and the batch tool's summary give it.
+struct SampleCounts {
+  int64_t people = 0;    // persons by the one-person rule
+  int64_t families = 0;  // families_of the whole sample
+  // People with a life of their own (not known only as a divorced partner), by whether their death
+  // is on or before Today or is the one planned after it.
+  int64_t deceased = 0;
+  int64_t living = 0;
+};
+
+// The counts of the sample; `families`: how many families_of(s, people) gives, for a caller that
+// has them already (else they are derived here).
+SampleCounts sample_counts(const Store& s, const People& people, std::optional<std::size_t> families = std::nullopt);
 
 // "死別", "離別" or empty (Shift-JIS): the remark the engine gives the partner a marriage lost.
 std::string_view end_text(MarriageEnd end);

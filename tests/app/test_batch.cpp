@@ -176,7 +176,8 @@ TEST_F(BatchTool, SummaryAndFiles) {
   EXPECT_TRUE(r.err.empty()) << r.err;
   const std::regex summary(
       R"(\{"houses":([0-9]+),"persons":([0-9]+),"extinct":([0-9]+),"surviving":([0-9]+),"capacity_full":false,"seconds":[0-9]+\.[0-9]+,)"
-      R"("version":"[0-9.]+","seed":1,"today":"2026-12-30","settings":\{[^{}]*\},"files":\[[^\]]*\]\}\n)");
+      R"("version":"[0-9.]+","seed":1,"today":"2026-12-30","people":[0-9]+,"families":[0-9]+,"deceased":[0-9]+,)"
+      R"("living":[0-9]+,"settings":\{[^{}]*\},"files":\[[^\]]*\]\}\n)");
   std::smatch m;
   ASSERT_TRUE(std::regex_match(r.out, m, summary)) << r.out;
   const std::size_t houses = std::stoul(m[1]), persons = std::stoul(m[2]);
@@ -565,6 +566,15 @@ TEST_F(BatchTool, DatabaseAndGedcomFiles) {
   ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
   EXPECT_EQ(std::to_string(sqlite3_column_int(st, 0)), m[1].str());
   sqlite3_finalize(st);
+  // The summary's counts are the database's.
+  const char* counts[] = {"houses", "persons", "people", "families", "deceased", "living", "extinct", "surviving"};
+  for (const char* c : counts) {
+    ASSERT_EQ(sqlite3_prepare_v2(handle, (std::string("SELECT ") + c + " FROM sample").c_str(), -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(std::to_string(sqlite3_column_int64(st, 0)), summary_field(r.out, c)) << c;
+    EXPECT_GT(sqlite3_column_int64(st, 0), 0) << c;
+    sqlite3_finalize(st);
+  }
   sqlite3_close(handle);
   const std::string text = read_all(ged);
   EXPECT_EQ(text.rfind("0 HEAD\n", 0), 0u);
