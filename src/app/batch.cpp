@@ -54,11 +54,6 @@ constexpr const char* kTemple = "vuv";
 constexpr int kBadOption = 2;
 constexpr int kFailed = 1;
 
-// A clock-seeded run draws its seed below 2^53: the summary gives it as a JSON number, and every
-// JSON reader reads integers up to there exactly (many read numbers as doubles), so that the seed
-// read back re-makes the sample.
-constexpr uint64_t kClockSeedMask = (uint64_t{1} << 53) - 1;
-
 fs::path executable_folder() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -156,7 +151,7 @@ int run(const BatchOptions& o) {
   const auto started = std::chrono::steady_clock::now();
   Console console(!o.quiet && isatty(STDERR_FILENO) == 1);
   // The seed and the present day are read once, for the summary to say what the run took.
-  const uint64_t seed = o.seed ? *o.seed : SystemClock().seed() & kClockSeedMask;
+  const uint64_t seed = o.seed ? *o.seed : SystemClock().seed();
   FixedClock clock(o.today ? *o.today : SystemClock().now(), seed);
   auto store = std::make_unique<Store>();
   const LoadResult loaded = o.dict ? start_up(*store, *o.dict, clock)
@@ -224,7 +219,7 @@ int run(const BatchOptions& o) {
   }
   if (o.sqlite) {
     console.progress("writing the database");
-    if (!written(write_sample_sqlite(*store, *o.sqlite, {}, SampleOrigin{seed}), *o.sqlite)) return kFailed;
+    if (!written(write_sample_sqlite(*store, *o.sqlite), *o.sqlite)) return kFailed;
   }
   // After the CSV files: building the chart text may fill branch counts.
   if (o.chart) {

@@ -185,8 +185,8 @@ constexpr Row kBefore[] = {
     // the table sample: its settings follow
     {"sample", "version", database, "Version of the program that wrote the database."},
     {"sample", "seed", database,
-     "The random generator's seed as --seed takes it (a decimal text); NULL where the writer did not know it (a "
-     "run seeded from the clock without --seed, a save from the window)."},
+     "The random generator's seed as --seed takes it (a decimal text), also the clock's for a run without --seed "
+     "and for a sample made in the window; NULL only for tables no run filled."},
     {"sample", "today", database,
      "Today of the sample, YYYY-MM-DD: every test of whether something has happened yet compares with it."},
 };

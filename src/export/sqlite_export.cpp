@@ -425,8 +425,7 @@ void write_deaths(Database& db, const std::vector<Death>& deaths) {
 
 // The sample's one row: how it was made (version, seed, Today, the settings as typed) and what it
 // holds.
-void write_sample_row(Database& db, const Store& s, const People& people, const SampleOrigin& origin,
-                      std::size_t families) {
+void write_sample_row(Database& db, const Store& s, const People& people, std::size_t families) {
   const SampleCounts counts = sample_counts(s, people, families);
   const SurvivalCount survival = ck_dannzetu(s);
   std::string create = "CREATE TABLE sample (version TEXT NOT NULL, seed TEXT, today TEXT NOT NULL";
@@ -442,7 +441,7 @@ void write_sample_row(Database& db, const Store& s, const People& people, const 
   if (ins == nullptr) return;
   int col = 1;
   sqlite3_bind_text(ins, col++, kVersion, -1, SQLITE_STATIC);
-  if (origin.seed) sqlite3_bind_text(ins, col++, std::to_string(*origin.seed).c_str(), -1, SQLITE_TRANSIENT);
+  if (s.gen.Seed) sqlite3_bind_text(ins, col++, std::to_string(*s.gen.Seed).c_str(), -1, SQLITE_TRANSIENT);
   else sqlite3_bind_null(ins, col++);
   sqlite3_bind_text(ins, col++, iso_date(s.Today).c_str(), -1, SQLITE_TRANSIENT);
   for (std::size_t b = 0; b < box_specs().size(); ++b) sqlite3_bind_int(ins, col++, s.settings.typed[b]);
@@ -470,8 +469,7 @@ void write_columns(Database& db) {
 
 }  // namespace
 
-WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const WriteProgress& progress,
-                                const SampleOrigin& origin) {
+WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const WriteProgress& progress) {
   // The library's count of memory in use takes a lock on every allocation, which the writers of
   // the slices would otherwise wait on. Refused (harmlessly) once the library is in use.
   static const int unlocked = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
@@ -530,7 +528,7 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
     write_families(db, people, families);
     const std::vector<Death> deaths = deaths_of(s, people);
     write_deaths(db, deaths);
-    write_sample_row(db, s, people, origin, families.size());
+    write_sample_row(db, s, people, families.size());
     write_columns(db);
     // A database is attached only outside a transaction.
     db.exec("COMMIT");

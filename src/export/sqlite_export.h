@@ -17,18 +17,12 @@ class Store;
 // Told the records written so far and the records to write in all (houses and persons together).
 using WriteProgress = std::function<void(int64_t done, int64_t total)>;
 
-// What the database records of how the sample was made that the store does not hold.
-struct SampleOrigin {
-  std::optional<uint64_t> seed;  // the generator's seed, where the caller knows it
-};
-
 // Writes houses 1 … HouseCount and persons 1 … PersonCount − 1 into the database file `file`,
 // with the families and their children (population/families.h), the names of the occupation and
 // district codes, the table sample (how it was made and what it holds) and the table columns
 // (export/data_dictionary.h). The database is built under a temporary name beside it and renamed
 // into place only when it is complete, so a failure leaves what was under the name before and no
 // temporary.
-WriteResult write_sample_sqlite(const Store& s, const std::filesystem::path& file, const WriteProgress& progress = {},
-                                const SampleOrigin& origin = {});
+WriteResult write_sample_sqlite(const Store& s, const std::filesystem::path& file, const WriteProgress& progress = {});
 
 }  // namespace duz

@@ -62,7 +62,9 @@ void clear_previous_run(Store& s) {
 }  // namespace
 
 void make_shoki(Store& s, BoxTexts& boxes, Clock& clock) {
-  s.rng.seed_with(clock.seed());
+  const uint64_t seed = clock.seed();
+  s.rng.seed_with(seed);
+  s.gen.Seed = seed;
   clear_previous_run(s);
   s.reset_for_run();
   read_settings(boxes, s.settings, s.dict.SurnameAvailable, year_of(s.Today));

@@ -18,8 +18,12 @@ TDateTime SystemClock::now() {
 }
 
 uint64_t SystemClock::seed() {
-  return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-         static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  // Below 2^53: the seed is shown and saved so that the sample can be made again, and every JSON
+  // reader reads integers up to there exactly (many read numbers as doubles).
+  constexpr uint64_t below_2_53 = (uint64_t{1} << 53) - 1;
+  return (static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+          static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count())) &
+         below_2_53;
 }
 
 }  // namespace duz

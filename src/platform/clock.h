@@ -19,6 +19,7 @@ class Clock {
 class SystemClock final : public Clock {
  public:
   TDateTime now() override;
+  // Below 2^53, so that the seed shown, saved or printed as a JSON number reads back exactly.
   uint64_t seed() override;
 };
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/lazy_array.h"
@@ -102,6 +103,9 @@ struct GenState {
   int32_t BranchProgress = 0;
   NameCache Names;
   DistrictTally Districts;
+  // The seed the generator took at the start of the sample's run (none before a first run), so
+  // that what shows or saves the sample can say how to make it again.
+  std::optional<uint64_t> Seed;
 };
 
 class Store {

@@ -336,14 +336,14 @@ TEST_F(SqliteExport, FamilyLookUpsUseIndexes) {
   EXPECT_EQ(db.rows(queries[4])[0][0], "5");
 }
 
-// How the sample was made and what it holds: the program's version, the seed where the caller
-// knows it, Today, every setting as typed (a fallback as the value it fell back to) and the
+// How the sample was made and what it holds: the program's version, the seed of its run (none for
+// tables no run filled), Today, every setting as typed (a fallback as the value it fell back to) and the
 // counts; the names of the occupation and district codes.
 TEST_F(SqliteExport, SampleAndLookUpTables) {
   RunOutcome outcome;
   const auto s = generated(5, &outcome);
-  ASSERT_TRUE(write_sample_sqlite(*s, dir_ / "seeded.db", {}, SampleOrigin{5}).ok);
-  ASSERT_TRUE(write_sample_sqlite(*s, dir_ / "unseeded.db").ok);
+  ASSERT_TRUE(write_sample_sqlite(*s, dir_ / "seeded.db").ok);
+  ASSERT_TRUE(write_sample_sqlite(*make_line_store(), dir_ / "unseeded.db").ok);
   Db db(dir_ / "seeded.db");
   const auto sample = db.rows("SELECT * FROM sample");
   ASSERT_EQ(sample.size(), 1u);

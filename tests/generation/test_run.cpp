@@ -5,6 +5,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,40 @@ TEST(CreateSample, SameInputsSameSample) {
   }
   EXPECT_EQ(sample_text(*a), sample_text(*b));
   EXPECT_GT(a->PersonCount, 100);
+}
+
+// The store keeps the seed its run took, the clock's too: a clock that gives another seed at every
+// call shows that it is the one the run used, since it makes the same sample again.
+TEST(CreateSample, KeepsTheSeedItsRunTook) {
+  class TickingClock final : public Clock {
+   public:
+    explicit TickingClock(TDateTime now) : now_(now) {}
+    TDateTime now() override { return now_; }
+    uint64_t seed() override { return next_ += 7919; }
+
+   private:
+    TDateTime now_;
+    uint64_t next_ = 0;
+  };
+  auto a = make_store(600'000, 3'000);
+  auto b = make_store(600'000, 3'000);
+  EXPECT_FALSE(a->gen.Seed.has_value()) << "no run yet";
+  TickingClock ticking(a->Today);
+  (void)ticking.seed();  // the clock has moved on before the run
+  RunHost host;
+  std::optional<uint64_t> first;
+  for (int run = 0; run < 2; ++run) {
+    BoxTexts boxes = boxes_with(*a, {{Box::FounderHouseCount, "8"}});
+    create_sample(*a, host, boxes, ticking);
+    if (run == 0) first = a->gen.Seed;
+  }
+  ASSERT_TRUE(a->gen.Seed.has_value());
+  EXPECT_NE(a->gen.Seed, first) << "the second run's seed, not the first's";
+  BoxTexts boxes = boxes_with(*b, {{Box::FounderHouseCount, "8"}});
+  FixedClock again(b->Today, *a->gen.Seed);
+  create_sample(*b, host, boxes, again);
+  EXPECT_EQ(b->gen.Seed, a->gen.Seed);
+  EXPECT_EQ(sample_text(*b), sample_text(*a));
 }
 
 TEST(CreateSample, WritesTheValuesInEffectBackAndClearsNatalLinks) {

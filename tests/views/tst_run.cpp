@@ -7,11 +7,15 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <sqlite3.h>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "generation/extinction.h"
 #include "generation/run.h"
@@ -28,9 +32,12 @@
 #include "program_fixture.h"
 #include "views/branch_chart/branch_chart_window.h"
 #include "views/main/house_list.h"
+#include "views/main/main_menu.h"
 #include "views/main/main_window.h"
 #include "views/main/progress_popup.h"
 #include "views/register/death_register_window.h"
+#include "views/saving/sample_saver.h"
+#include "views/statistics/statistics_window.h"
 
 using namespace duz::views;
 using duz::test::ui;
@@ -254,6 +261,37 @@ class TestRun : public QObject {
     QCOMPARE(firstDifference(s, *referenceRun(s, second).store), QString());
     checkFinished(p, "ｻﾝﾌﾟﾙ作成");
     QCOMPARE(p.houseListFills, 2);
+  }
+
+  // The seed of the sample on screen: in the status bar after the run, in the statistics window,
+  // and in the database saved from the window.
+  void theSeedIsShownAndSaved() {
+    Program p(200'000, 3'000);
+    TForm1& f = p.f();
+    p.settings("4", "1800");
+    QTest::mouseClick(ui(f).Button6, Qt::LeftButton);
+    QCOMPARE(p.store->gen.Seed, std::optional<uint64_t>(kSeed));
+    QCOMPARE(ui(f).StatusBar1->currentMessage(), QStringLiteral("サンプルのシード: 4711"));
+    f.grab().save(QStringLiteral("/tmp/duzavuru-seed-status.png"));
+
+    f.findChild<QAction*>(QStringLiteral("showStatistics"))->trigger();
+    StatisticsWindow* stats = f.mainMenu().statistics();
+    QVERIFY(stats != nullptr && stats->isVisible());
+    QVERIFY2(stats->SummaryLabel->text().endsWith(QStringLiteral("　シード 4711")), qPrintable(stats->SummaryLabel->text()));
+    stats->grab().save(QStringLiteral("/tmp/duzavuru-seed-statistics.png"));
+
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("s.db"));
+    QVERIFY(f.mainMenu().saver().save(SampleSaver::Format::Sqlite, db));
+    QTRY_VERIFY_WITH_TIMEOUT(f.sampleState().idle(), 20'000);
+    sqlite3* handle = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(db).constData(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(handle, "SELECT seed FROM sample", -1, &st, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+    QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), QStringLiteral("4711"));
+    sqlite3_finalize(st);
+    sqlite3_close(handle);
   }
 
   void pauseKeepsTheWindowBusyAndResumeFinishesTheStage() {

@@ -129,7 +129,9 @@ void showsTheStore(Program& p) {
   const QString summary = p.statistics().SummaryLabel->text();
   QVERIFY2(summary.startsWith(QStringLiteral("記録数 %L1　檀家数 %L2").arg(s.PersonCount - 1).arg(s.HouseCount)),
            qPrintable(summary));
-  QVERIFY2(summary.endsWith(QStringLiteral("（%1 現在）").arg(QString::fromStdString(duz::iso_date(s.Today)))),
+  QVERIFY2(summary.endsWith(QStringLiteral("（%1 現在）　シード %2")
+                                .arg(QString::fromStdString(duz::iso_date(s.Today)))
+                                .arg(s.gen.Seed.value_or(0))),
            qPrintable(summary));
 }
 

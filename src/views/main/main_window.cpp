@@ -434,6 +434,8 @@ void TForm1::showResults(const duz::SurvivalCount& survival) {
   Label11->setText(QString::fromStdString(duz::format_thousands(store_.PersonCount - 1)));
   showSurvivors(survival);
   deathRegisterOrder_ = 1;
+  // The seed makes the sample again (duzavuru-batch --seed), also one the clock seeded.
+  if (store_.gen.Seed) StatusBar1->showMessage(QStringLiteral("サンプルのシード: %1").arg(*store_.gen.Seed));
 }
 
 void TForm1::showSurvivors(const duz::SurvivalCount& survival) {

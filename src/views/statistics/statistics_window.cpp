@@ -161,11 +161,13 @@ void StatisticsWindow::showSample(const duz::Store& store) {
   int64_t living = 0;
   for (int32_t n : stats_.males) living += n;
   for (int32_t n : stats_.females) living += n;
-  SummaryLabel->setText(QStringLiteral("記録数 %L1　檀家数 %L2　現存者 %L3　（%4 現在）")
-                            .arg(store.PersonCount - 1)
-                            .arg(store.HouseCount)
-                            .arg(living)
-                            .arg(QString::fromStdString(duz::iso_date(store.Today))));
+  QString summary = QStringLiteral("記録数 %L1　檀家数 %L2　現存者 %L3　（%4 現在）")
+                        .arg(store.PersonCount - 1)
+                        .arg(store.HouseCount)
+                        .arg(living)
+                        .arg(QString::fromStdString(duz::iso_date(store.Today)));
+  if (store.gen.Seed) summary += QStringLiteral("　シード %1").arg(*store.gen.Seed);
+  SummaryLabel->setText(summary);
   aliveChart();
   housesChart();
   deathAgeChart();
