@@ -1096,15 +1096,16 @@ TEST_F(BatchTool, ProgressLineOnATerminal) {
   std::size_t at = 0;
   for (const char* shown : {"\rfounding houses", "\rbranch houses", "\rposthumous names 0%", "\rposthumous names 99%",
                             "\rnatal-house links 0%", "\rwriting persons.csv and houses.csv",
-                            "\rwriting the death register", "\rwriting the database"}) {
+                            "\rwriting the death register", "\rwriting the database",
+                            "\rcounting people and families"}) {
     const std::size_t found = line.find(shown, at);
     ASSERT_NE(found, std::string::npos) << shown << " after " << at << " in " << line;
     at = found + 1;
   }
   EXPECT_EQ(line.find('\n'), std::string::npos) << "no line ends on the terminal";
   // Cleared: the last line written over with spaces, the cursor back at its start.
-  const std::string last = "writing the database";
-  EXPECT_EQ(line.substr(line.rfind("\rwriting") + 1, last.size()), last);
+  const std::string last = "counting people and families";
+  EXPECT_EQ(line.substr(line.rfind("\rcounting") + 1, last.size()), last);
   EXPECT_EQ(line.substr(line.size() - last.size() - 2), "\r" + std::string(last.size(), ' ') + "\r");
 
   std::vector<std::string> quiet = args;
