@@ -1,6 +1,7 @@
 // The sample leaving the program, on a generated sample that fills the person table (100 founding
 // houses from 1450): the SQLite database against the CSV pair written from the same store, the
-// grouping of records into persons, and the statistics series.
+// largest line as GEDCOM against writing its bytes alone, the grouping of records into persons, and
+// the statistics series.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -11,7 +12,9 @@
 #include "bench_store.h"
 #include "generation/run.h"
 #include "generation/statistics.h"
+#include "platform/file_io.h"
 #include "export/csv.h"
+#include "export/gedcom_export.h"
 #include "population/same_person.h"
 #include "population/settings.h"
 #include "export/sqlite_export.h"
@@ -63,6 +66,55 @@ void BM_WriteCsvReference(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WriteCsvReference)->Unit(benchmark::kSecond)->Iterations(2);
+
+// The founding house whose line holds the most records.
+int32_t largest_line(const Store& s) {
+  int32_t best = 1;
+  int64_t most = 0;
+  for (int32_t h = 1; h <= s.HouseCount; ++h) {
+    if (s.Houses[static_cast<std::size_t>(h)].main_house != 0) continue;
+    int64_t records = 0;
+    for (const int32_t x : line_houses(s, h)) {
+      const TDateRec& house = s.Houses[static_cast<std::size_t>(x)];
+      for (std::size_t b = 0; b < house.block_starts.size(); ++b) {
+        const BlockRange r = block_range(s, house, b);
+        records += r.last - r.first + 1;
+      }
+    }
+    if (records > most) best = h, most = records;
+  }
+  return best;
+}
+
+void BM_WriteGedcomLargestLine(benchmark::State& state) {
+  const Store& s = full_sample();
+  static const int32_t h = largest_line(s);
+  GedcomOptions o;
+  o.address1 = "東京都中野区";
+  o.temple = "vuv";
+  for (auto _ : state) {
+    const WriteResult r = write_line_gedcom(s, h, out_dir() / "line.ged", o);
+    if (!r.ok) state.SkipWithError(r.message.c_str());
+  }
+  state.counters["house"] = h;
+  state.counters["MB"] = static_cast<double>(fs::file_size(out_dir() / "line.ged")) / 1e6;
+}
+BENCHMARK(BM_WriteGedcomLargestLine)->Unit(benchmark::kSecond)->Iterations(3);
+
+// The floor of the one above: the same bytes, made beforehand, written as a file.
+void BM_WriteGedcomBytesOnly(benchmark::State& state) {
+  const Store& s = full_sample();
+  GedcomOptions o;
+  o.address1 = "東京都中野区";
+  o.temple = "vuv";
+  const std::string bytes = line_gedcom(s, largest_line(s), o);
+  for (auto _ : state) {
+    const WriteResult r = write_whole_file(out_dir() / "bytes.ged", bytes);
+    if (!r.ok) state.SkipWithError(r.message.c_str());
+  }
+  state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
+}
+BENCHMARK(BM_WriteGedcomBytesOnly)->Unit(benchmark::kSecond)->Iterations(3);
 
 void BM_SamePerson(benchmark::State& state) {
   const Store& s = full_sample();

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <map>
 #include <set>
 #include <string_view>
 
+#include "platform/ordered_writer.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
 #include "population/families.h"
@@ -39,37 +39,94 @@ std::string value(std::string_view text) {
   return out;
 }
 
+// Appends one line: level, tag and, when there is one, the value.
+void put(std::string& out, int level, std::string_view tag, std::string_view val = {}) {
+  out += static_cast<char>('0' + level);
+  out += ' ';
+  out += tag;
+  if (!val.empty()) {
+    out += ' ';
+    out += val;
+  }
+  out += '\n';
+}
+
+std::string u(std::string_view sjis) { return value(utf8(sjis)); }
+std::string indi_id(int32_t canon) { return "@I" + std::to_string(canon) + "@"; }
+std::string fam_id(std::size_t f) { return "@F" + std::to_string(f + 1) + "@"; }
+
+// The records of the houses grouped into persons and their families, then each person and each
+// family formatted on its own, so that many can be formatted at once.
 class Writer {
  public:
   Writer(const Store& s, std::span<const int32_t> houses, const GedcomOptions& o)
       : s_(s), options_(o), people_of_(s), same_(people_of_.same), life_(people_of_.life) {
-    for (int32_t house : houses) collect(house);
+    for (const int32_t house : houses) {
+      const TDateRec& hr = s_.Houses[static_cast<std::size_t>(house)];
+      for (std::size_t b = 0; b < hr.block_starts.size(); ++b) {
+        const BlockRange r = block_range(s_, hr, b);
+        for (int32_t i = r.first; i <= r.last; ++i) held_.push_back({canon(i), i, house});
+      }
+    }
+    // By person, each person's records in the order of the houses.
+    std::stable_sort(held_.begin(), held_.end(), [](const Held& x, const Held& y) { return x.canon < y.canon; });
+    for (uint32_t k = 0; k < held_.size(); ++k) {
+      if (people_.empty() || people_.back().canon != held_[k].canon) people_.push_back({held_[k].canon, k, k});
+      people_.back().end = k + 1;
+    }
     families_ = families_of(s, people_of_, houses);
     for (std::size_t f = 0; f < families_.size(); ++f) {
       const Family& fam = families_[f];
-      for (int32_t spouse : {fam.husband, fam.wife}) {
-        if (spouse != 0) people_[canon(spouse)].as_spouse.push_back(f);
+      for (const int32_t spouse : {fam.husband, fam.wife}) {
+        if (spouse != 0) as_spouse_.push_back({person_at(canon(spouse)), f});
       }
-      for (int32_t c = fam.first_child; c <= fam.last_child; ++c) people_[canon(c)].as_child.push_back(f);
+      for (int32_t c = fam.first_child; c <= fam.last_child; ++c) as_child_.push_back({person_at(canon(c)), f});
+    }
+    for (std::vector<Link>* links : {&as_child_, &as_spouse_}) {
+      std::stable_sort(links->begin(), links->end(), [](const Link& x, const Link& y) { return x.person < y.person; });
     }
   }
 
-  std::string text() {
-    head();
-    register_source();
-    for (const auto& [canon, members] : people_) individual(canon, members);
-    for (std::size_t f = 0; f < families_.size(); ++f) family(f);
-    line(0, "TRLR");
-    return std::move(out_);
+  // The header, the submitter and the register's source record.
+  void head(std::string& out) const {
+    put(out, 0, "HEAD");
+    put(out, 1, "SOUR", "duzavuru");
+    put(out, 2, "NAME", "duzavuru");
+    put(out, 1, "DATE", gedcom_date(s_.Today));
+    put(out, 1, "SUBM", "@U1@");
+    put(out, 1, "GEDC");
+    put(out, 2, "VERS", "5.5.1");
+    put(out, 2, "FORM", "LINEAGE-LINKED");
+    put(out, 1, "CHAR", "UTF-8");
+    put(out, 0, "@U1@ SUBM");
+    put(out, 1, "NAME", "duzavuru");
+    // The temple's register of the deceased, which every death is entered in.
+    put(out, 0, std::string(kRegister) + " SOUR");
+    put(out, 1, "TITL", "過去帳");
+    if (!options_.temple.empty()) put(out, 1, "AUTH", value(options_.temple));
+  }
+  static constexpr std::string_view kTrailer = "0 TRLR\n";
+
+  // The individuals, by their lowest record, then the families.
+  std::size_t items() const { return people_.size() + families_.size(); }
+  void item(std::size_t k, std::string& out) const {
+    if (k < people_.size()) individual(people_[k], out);
+    else family(k - people_.size(), out);
   }
 
  private:
+  struct Held {
+    int32_t canon;   // the person's lowest record
+    int32_t record;  // a record of the person in a house written
+    int32_t house;   // the house whose blocks hold it
+  };
   struct Person {
-    std::vector<int32_t> records;  // records of this person in the houses written, house by house
-    std::vector<int32_t> held_by;  // the house whose blocks hold each of them
-    std::set<int32_t> houses;      // the houses whose blocks hold them
-    std::vector<std::size_t> as_child;
-    std::vector<std::size_t> as_spouse;
+    int32_t canon;
+    uint32_t begin, end;  // the person's records: held_[begin … end − 1]
+  };
+  struct Link {
+    std::size_t person;  // in people_
+    std::size_t family;  // in families_
   };
 
   int32_t canon(int32_t i) const { return same_[static_cast<std::size_t>(i)]; }
@@ -77,141 +134,110 @@ class Writer {
   // Whether a date is one that has come: set, and on or before Today. Later dates are the
   // engine's plans (a death, a wedding to come) and are not told.
   bool happened(TDateTime t) const { return t != 0 && t <= s_.Today; }
-
-  void collect(int32_t house) {
-    const TDateRec& hr = s_.Houses[static_cast<std::size_t>(house)];
-    for (std::size_t b = 0; b < hr.block_starts.size(); ++b) {
-      const BlockRange r = block_range(s_, hr, b);
-      for (int32_t i = r.first; i <= r.last; ++i) {
-        Person& person = people_[canon(i)];
-        person.records.push_back(i);
-        person.held_by.push_back(house);
-        person.houses.insert(house);
-      }
-    }
+  std::size_t person_at(int32_t c) const {
+    return static_cast<std::size_t>(
+        std::lower_bound(people_.begin(), people_.end(), c, [](const Person& x, int32_t v) { return x.canon < v; }) -
+        people_.begin());
   }
-
-  void line(int level, std::string_view tag, std::string_view val = {}) {
-    out_ += std::to_string(level);
-    out_ += ' ';
-    out_ += tag;
-    if (!val.empty()) {
-      out_ += ' ';
-      out_ += val;
-    }
-    out_ += '\n';
-  }
-
-  std::string u(std::string_view sjis) { return value(utf8(sjis)); }
-  static std::string indi_id(int32_t canon) { return "@I" + std::to_string(canon) + "@"; }
-  static std::string fam_id(std::size_t f) { return "@F" + std::to_string(f + 1) + "@"; }
-
-  void head() {
-    line(0, "HEAD");
-    line(1, "SOUR", "duzavuru");
-    line(2, "NAME", "duzavuru");
-    line(1, "DATE", gedcom_date(s_.Today));
-    line(1, "SUBM", "@U1@");
-    line(1, "GEDC");
-    line(2, "VERS", "5.5.1");
-    line(2, "FORM", "LINEAGE-LINKED");
-    line(1, "CHAR", "UTF-8");
-    line(0, "@U1@ SUBM");
-    line(1, "NAME", "duzavuru");
-  }
-
-  // The temple's register of the deceased, which every death is entered in.
-  void register_source() {
-    line(0, std::string(kRegister) + " SOUR");
-    line(1, "TITL", "過去帳");
-    if (!options_.temple.empty()) line(1, "AUTH", value(options_.temple));
+  // The families of links in which person k takes part, in the order of the families.
+  static void families_of_person(const std::vector<Link>& links, std::size_t k, const char* tag, std::string& out) {
+    auto it = std::lower_bound(links.begin(), links.end(), k, [](const Link& x, std::size_t v) { return x.person < v; });
+    for (; it != links.end() && it->person == k; ++it) put(out, 1, tag, fam_id(it->family));
   }
 
   // A NOTE for each record of the person: its relation within the house (続柄) and its remark (備考),
   // each text once.
-  void notes(const Person& person) {
+  void notes(const Person& person, std::string& out) const {
     std::set<std::string> told;
-    for (std::size_t k = 0; k < person.records.size(); ++k) {
-      const TDateRec2& r = p(person.records[k]);
-      std::string note = "(" + std::to_string(person.held_by[k]) + ")";
+    for (uint32_t k = person.begin; k < person.end; ++k) {
+      const TDateRec2& r = p(held_[k].record);
+      if (r.relation.empty() && r.remark.empty()) continue;
+      std::string note = "(" + std::to_string(held_[k].house) + ")";
       if (!r.relation.empty()) note += " 続柄: " + u(r.relation.view());
       if (!r.remark.empty()) note += " 備考: " + u(r.remark.view());
-      if (r.relation.empty() && r.remark.empty()) continue;
-      if (told.insert(note).second) line(1, "NOTE", note);
+      if (told.insert(note).second) put(out, 1, "NOTE", note);
     }
   }
 
-  void individual(int32_t c, const Person& person) {
+  void individual(const Person& person, std::string& out) const {
+    const int32_t c = person.canon;
     // The records of this person include the natal record in another house, if any: it names
     // the house of birth.
     const TDateRec2& rec = p(c);
     int32_t birth_house = rec.home_house;
-    for (int32_t i : person.records) {
-      if (p(i).went_to > 0) birth_house = p(i).home_house;
-      if (p(i).natal_person > 0 && p(p(i).natal_person).went_to > 0) birth_house = p(p(i).natal_person).home_house;
+    std::vector<int32_t> houses;  // whose blocks hold the person
+    for (uint32_t k = person.begin; k < person.end; ++k) {
+      const TDateRec2& r = p(held_[k].record);
+      if (r.went_to > 0) birth_house = r.home_house;
+      if (r.natal_person > 0 && p(r.natal_person).went_to > 0) birth_house = p(r.natal_person).home_house;
+      houses.push_back(held_[k].house);
     }
+    std::sort(houses.begin(), houses.end());
+    houses.erase(std::unique(houses.begin(), houses.end()), houses.end());
     const int32_t life = life_[static_cast<std::size_t>(c)];
     const std::string surname =
         birth_house >= 1 && birth_house <= s_.HouseCount ? u(s_.Houses[static_cast<std::size_t>(birth_house)].surname.view())
                                                          : std::string();
     const std::string given = u(rec.name.view());
-    line(0, indi_id(c) + " INDI");
-    line(1, "NAME", given + " /" + surname + "/");
-    if (!surname.empty()) line(2, "SURN", surname);
-    if (!given.empty()) line(2, "GIVN", given);
-    line(1, "SEX", rec.sex == Sex::male ? "M" : rec.sex == Sex::female ? "F" : "U");
+    put(out, 0, indi_id(c) + " INDI");
+    put(out, 1, "NAME", given + " /" + surname + "/");
+    if (!surname.empty()) put(out, 2, "SURN", surname);
+    if (!given.empty()) put(out, 2, "GIVN", given);
+    put(out, 1, "SEX", rec.sex == Sex::male ? "M" : rec.sex == Sex::female ? "F" : "U");
     if (happened(rec.birth)) {
-      line(1, "BIRT");
-      line(2, "DATE", gedcom_date(rec.birth));
+      put(out, 1, "BIRT");
+      put(out, 2, "DATE", gedcom_date(rec.birth));
     }
     // Without a life record the person is known only as a divorced partner, whose date is the
     // divorce.
     if (life != 0 && happened(p(life).death)) {
       const TDateRec2& l = p(life);
-      line(1, "DEAT");
-      line(2, "DATE", gedcom_date(l.death));
-      line(2, "SOUR", kRegister);
-      line(1, "BURI");
-      if (!options_.temple.empty()) line(2, "PLAC", value(options_.temple));
+      put(out, 1, "DEAT");
+      put(out, 2, "DATE", gedcom_date(l.death));
+      put(out, 2, "SOUR", kRegister);
+      put(out, 1, "BURI");
+      if (!options_.temple.empty()) put(out, 2, "PLAC", value(options_.temple));
       if (!l.kaimyou.empty()) {
-        line(2, "NOTE", "戒名: " + u(l.kaimyou.view()));
-        line(1, "EVEN", u(l.kaimyou.view()));
-        line(2, "TYPE", "Posthumous name");
+        const std::string kaimyou = u(l.kaimyou.view());
+        put(out, 2, "NOTE", "戒名: " + kaimyou);
+        put(out, 1, "EVEN", kaimyou);
+        put(out, 2, "TYPE", "Posthumous name");
       }
     }
-    for (int32_t h : person.houses) {
+    for (const int32_t h : houses) {
       if (h < 1 || h > s_.HouseCount) continue;
       const TDateRec& house = s_.Houses[static_cast<std::size_t>(h)];
-      line(1, "RESI");
+      put(out, 1, "RESI");
       // The whole address, with the first line the houses share, as the memorial file has it.
       const std::string addr = value(options_.address1) + u(house.address2.view());
       if (!addr.empty()) {
-        line(2, "PLAC", addr);
+        put(out, 2, "PLAC", addr);
         // The whole address is one line of the house; readers that take the parts see it too.
-        line(2, "ADDR", addr);
-        line(3, "ADR1", addr);
-        if (!house.postal_code.empty()) line(3, "POST", u(house.postal_code.view()));
+        put(out, 2, "ADDR", addr);
+        put(out, 3, "ADR1", addr);
+        if (!house.postal_code.empty()) put(out, 3, "POST", u(house.postal_code.view()));
       }
-      if (!house.phone.empty()) line(2, "PHON", u(house.phone.view()));
+      if (!house.phone.empty()) put(out, 2, "PHON", u(house.phone.view()));
     }
-    notes(person);
-    for (std::size_t f : person.as_child) line(1, "FAMC", fam_id(f));
-    for (std::size_t f : person.as_spouse) line(1, "FAMS", fam_id(f));
+    notes(person, out);
+    const auto k = static_cast<std::size_t>(&person - people_.data());
+    families_of_person(as_child_, k, "FAMC", out);
+    families_of_person(as_spouse_, k, "FAMS", out);
   }
 
-  void family(std::size_t f) {
+  void family(std::size_t f, std::string& out) const {
     const Family& fam = families_[f];
-    line(0, fam_id(f) + " FAM");
-    if (fam.husband != 0) line(1, "HUSB", indi_id(canon(fam.husband)));
-    if (fam.wife != 0) line(1, "WIFE", indi_id(canon(fam.wife)));
-    for (int32_t c = fam.first_child; c <= fam.last_child; ++c) line(1, "CHIL", indi_id(canon(c)));
+    put(out, 0, fam_id(f) + " FAM");
+    if (fam.husband != 0) put(out, 1, "HUSB", indi_id(canon(fam.husband)));
+    if (fam.wife != 0) put(out, 1, "WIFE", indi_id(canon(fam.wife)));
+    for (int32_t c = fam.first_child; c <= fam.last_child; ++c) put(out, 1, "CHIL", indi_id(canon(c)));
     if (happened(fam.married)) {
-      line(1, "MARR");
-      line(2, "DATE", gedcom_date(fam.married));
+      put(out, 1, "MARR");
+      put(out, 2, "DATE", gedcom_date(fam.married));
     }
     if (fam.end == MarriageEnd::divorce && (fam.ended == 0 || happened(fam.ended))) {
-      line(1, "DIV");
-      if (fam.ended != 0) line(2, "DATE", gedcom_date(fam.ended));
+      put(out, 1, "DIV");
+      if (fam.ended != 0) put(out, 2, "DATE", gedcom_date(fam.ended));
     }
   }
 
@@ -220,9 +246,10 @@ class Writer {
   const People people_of_;
   const std::vector<int32_t>& same_;
   const std::vector<int32_t>& life_;
-  std::map<int32_t, Person> people_;  // by the person's lowest record index
+  std::vector<Held> held_;
+  std::vector<Person> people_;  // ascending by the lowest record
   std::vector<Family> families_;
-  std::string out_;
+  std::vector<Link> as_child_, as_spouse_;  // by person
 };
 
 }  // namespace
@@ -271,7 +298,12 @@ std::vector<int32_t> lines_houses(const Store& s, std::span<const int32_t> house
 }
 
 std::string houses_gedcom(const Store& s, std::span<const int32_t> houses, const GedcomOptions& options) {
-  return Writer(s, houses, options).text();
+  const Writer w(s, houses, options);
+  std::string out;
+  w.head(out);
+  for (std::size_t k = 0; k < w.items(); ++k) w.item(k, out);
+  out += Writer::kTrailer;
+  return out;
 }
 
 std::string line_gedcom(const Store& s, int32_t h, const GedcomOptions& options) {
@@ -283,7 +315,22 @@ WriteResult write_lines_gedcom(const Store& s, std::span<const int32_t> houses, 
   for (const int32_t h : houses) {
     if (h < 1 || h > s.HouseCount) return {false, "no house " + std::to_string(h) + " in the sample"};
   }
-  return write_whole_file(file, houses_gedcom(s, lines_houses(s, houses), options));
+  const Writer w(s, lines_houses(s, houses), options);
+  OutputFile out(file);
+  std::string head;
+  w.head(head);
+  out.write(head);
+  // Chunks of a few hundred kilobytes: the writer holds two rounds of them.
+  OrderedWriting how;
+  how.chunk = 512;
+  write_ordered(
+      out, w.items(),
+      [&w](std::size_t, std::size_t first, std::size_t last, std::string& bytes) {
+        for (std::size_t k = first; k < last; ++k) w.item(k, bytes);
+      },
+      how);
+  out.write(Writer::kTrailer);
+  return out.commit();
 }
 
 WriteResult write_line_gedcom(const Store& s, int32_t h, const std::filesystem::path& file,
