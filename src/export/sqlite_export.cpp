@@ -425,8 +425,8 @@ void write_deaths(Database& db, const std::vector<Death>& deaths) {
 
 // The sample's one row: how it was made (version, seed, Today, the settings as typed) and what it
 // holds.
-void write_sample_row(Database& db, const Store& s, const People& people, std::size_t families) {
-  const SampleCounts counts = sample_counts(s, people, families);
+void write_sample_row(Database& db, const Store& s, const People& people) {
+  const SampleCounts counts = sample_counts(s, people);
   const SurvivalCount survival = ck_dannzetu(s);
   std::string create = "CREATE TABLE sample (version TEXT NOT NULL, seed TEXT, today TEXT NOT NULL";
   for (const BoxSpec& b : box_specs()) create += std::string(", ") + b.setting + " INTEGER NOT NULL";
@@ -528,7 +528,7 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
     write_families(db, people, families);
     const std::vector<Death> deaths = deaths_of(s, people);
     write_deaths(db, deaths);
-    write_sample_row(db, s, people, families.size());
+    write_sample_row(db, s, people);
     write_columns(db);
     // A database is attached only outside a transaction.
     db.exec("COMMIT");

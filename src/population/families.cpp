@@ -1,6 +1,8 @@
 #include "population/families.h"
 
 #include <numeric>
+#include <tuple>
+#include <utility>
 #include <string>
 
 #include "platform/sjis.h"
@@ -19,15 +21,21 @@ const std::string& divorced() {
   return t;
 }
 
+// The husband and the wife of block r (0: none): the block's first record when it is a man, its
+// second when it is a woman.
+std::pair<int32_t, int32_t> partners(const Store& s, const BlockRange& r) {
+  if (r.first > r.last) return {0, 0};
+  return {s.Persons[r.first].sex == Sex::male ? r.first : 0,
+          r.first + 1 <= r.last && s.Persons[r.first + 1].sex == Sex::female ? r.first + 1 : 0};
+}
+
 void add_house(const Store& s, const People& people, int32_t house, std::vector<Family>& out) {
   const TDateRec& hr = s.Houses[static_cast<std::size_t>(house)];
   for (std::size_t b = 0; b < hr.block_starts.size(); ++b) {
-    const BlockRange r = block_range(s, hr, b);
-    if (r.first > r.last) continue;
     Family f;
     f.house = house;
-    if (s.Persons[r.first].sex == Sex::male) f.husband = r.first;
-    if (r.first + 1 <= r.last && s.Persons[r.first + 1].sex == Sex::female) f.wife = r.first + 1;
+    const BlockRange r = block_range(s, hr, b);
+    std::tie(f.husband, f.wife) = partners(s, r);
     if (f.husband == 0 && f.wife == 0) continue;
     f.first_child = r.first + 2;
     f.last_child = r.last;
@@ -74,9 +82,16 @@ std::vector<Family> families_of(const Store& s, const People& people) {
   return families_of(s, people, all);
 }
 
-SampleCounts sample_counts(const Store& s, const People& people, std::optional<std::size_t> families) {
+SampleCounts sample_counts(const Store& s, const People& people) {
   SampleCounts c;
-  c.families = static_cast<int64_t>(families ? *families : families_of(s, people).size());
+  // The blocks that families_of makes a family of, counted without deriving them.
+  for (int32_t h = 1; h <= s.HouseCount; ++h) {
+    const TDateRec& hr = s.Houses[static_cast<std::size_t>(h)];
+    for (std::size_t b = 0; b < hr.block_starts.size(); ++b) {
+      const auto [husband, wife] = partners(s, block_range(s, hr, b));
+      c.families += husband != 0 || wife != 0;
+    }
+  }
   for (int32_t i = 1; i < s.PersonCount; ++i) {
     if (people.same[static_cast<std::size_t>(i)] != i) continue;
     ++c.people;

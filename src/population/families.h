@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -58,9 +57,8 @@ struct SampleCounts {
   int64_t living = 0;
 };
 
-// The counts of the sample; `families`: how many families_of(s, people) gives, for a caller that
-// has them already (else they are derived here).
-SampleCounts sample_counts(const Store& s, const People& people, std::optional<std::size_t> families = std::nullopt);
+// The counts of the sample.
+SampleCounts sample_counts(const Store& s, const People& people);
 
 // "死別", "離別" or empty (Shift-JIS): the remark the engine gives the partner a marriage lost.
 std::string_view end_text(MarriageEnd end);
