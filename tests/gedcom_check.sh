@@ -4,8 +4,10 @@
 # Gedcom Perl module must validate it without a complaint. Then what a genealogy program's data
 # check looks at: no individual has two families of birth, none is named "々" (the mark of a repeat
 # record), no date lies after the header's (the present day), and no marriage comes before a
-# partner's birth. Marriages after a partner's death are counted, not refused: the generation
-# makes them. Runs without a display: Gramps gets a private home folder.
+# partner's birth; and Gramps's "Verify the Data" on the tree finds no error but those the
+# generation makes (a marriage after a partner's death, a child born after its father's or mother's
+# death), which are counted, not refused. Runs without a display: Gramps gets a private home
+# folder.
 #   gedcom_check.sh FILE...
 #   gedcom_check.sh --facts FILE...   only the counts of the data check, one line per file
 set -euo pipefail
@@ -93,11 +95,21 @@ for given in "$@"; do
     echo "$complaints"
     status=1
   fi
+  # "E: <kind>, <where>" for each error the tool finds.
+  errors=$(gramps -O "$tree" -a tool -p name=verify 2>/dev/null | sed -n 's/^E: \([^,]*\),.*/\1/p' | sort | uniq -c || true)
+  ours=$(grep -v -e ' Marriage after death$' -e ' Dead father$' -e ' Dead mother$' <<<"$errors" | grep . || true)
+  if [ -n "$ours" ]; then
+    echo "$given: Verify the Data found:"
+    echo "$ours"
+    status=1
+  fi
   counts=$(facts "$file")
   if ! grep -q '^two_famc=0 repeat_names=0 after_today=0 marriage_before_birth=0 ' <<<"$counts"; then
     echo "$given: the data check: $counts"
     status=1
   fi
-  [ $status -eq 0 ] && echo "$given: $people people, $families families, no complaints (${counts##* })"
+  made=$(echo $errors)
+  [ $status -eq 0 ] && echo "$given: $people people, $families families, no complaints (made by the generation:" \
+    "${counts##* }, Verify the Data: ${made:-none})"
 done
 exit $status
