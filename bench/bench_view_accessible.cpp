@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <chrono>
 #include <memory>
@@ -21,9 +22,15 @@ QApplication& app() {
   static char name[] = "bench_accessible";
   static char* argv[] = {name, nullptr};
   static std::unique_ptr<QApplication> a = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless told otherwise: under a display with the AT-SPI bridge on
+    // (QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1) the grid also sends its accessibility events.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     auto made = std::make_unique<QApplication>(argc, argv);
     QAccessible::setActive(true);
+    // The AT-SPI bridge, where there is one, connects to its bus from the event loop.
+    QElapsedTimer wait;
+    wait.start();
+    while (!QAccessible::isActive() && wait.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return made;
   }();
   return *a;
@@ -59,6 +66,7 @@ void BM_ReadCellsThenDestroyGrid(benchmark::State& state) {
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["cells"] = cells;
+  state.counters["accessibility_active"] = QAccessible::isActive() ? 1 : 0;
   state.counters["read_s"] = read_s / n;
   state.counters["destroy_s"] = destroy_s / n;
 }
