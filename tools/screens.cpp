@@ -37,8 +37,8 @@ namespace {
 
 using duz::views::TForm1;
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "duzavuru-screens: %s\n", what);
+[[noreturn]] void fail(const char* what, const char* name = "") {
+  std::fprintf(stderr, "duzavuru-screens: %s%s\n", what, name);
   std::exit(1);
 }
 
@@ -58,22 +58,22 @@ void settle() {
 template <class T>
 T* named(const QWidget& root, const char* name) {
   T* w = root.findChild<T*>(QString::fromUtf8(name));
-  if (!w) fail(name);
+  if (!w) fail("no control ", name);
   return w;
 }
 
 void click(const TForm1& f, const char* button) {
   QPushButton* b = named<QPushButton>(f, button);
-  if (!b->isEnabled()) fail(button);
+  if (!b->isEnabled()) fail("disabled button ", button);
   b->click();
   settle();
 }
 
 void save(QWidget* window, const QDir& out, const char* file) {
-  if (!window || !window->isVisible()) fail(file);
+  if (!window || !window->isVisible()) fail("no window shown for ", file);
   window->raise();
   settle();
-  if (!window->grab().save(out.filePath(QString::fromUtf8(file)))) fail(file);
+  if (!window->grab().save(out.filePath(QString::fromUtf8(file)))) fail("cannot write ", file);
   std::printf("%s\n", qPrintable(out.filePath(QString::fromUtf8(file))));
 }
 
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   save(w.form2, out, "register.png");
 
   QAction* statistics = f.findChild<QAction*>(QStringLiteral("showStatistics"));
-  if (!statistics || !statistics->isEnabled()) fail("showStatistics");
+  if (!statistics || !statistics->isEnabled()) fail("no statistics command");
   statistics->trigger();
   settle();
   save(f.mainMenu().statistics(), out, "statistics.png");
