@@ -197,7 +197,7 @@ int run(const BatchOptions& o) {
   if (o.out) {
     console.progress("writing persons.csv and houses.csv");
     if (!written(write_sample_csv(*store, *o.out, o.encoding.value_or(CsvEncoding::utf8)), *o.out / "persons.csv",
-                 *o.out / "houses.csv")) {
+                 *o.out / "houses.csv", *o.out / "families.csv", *o.out / "children.csv")) {
       return kFailed;
     }
   }

@@ -170,7 +170,7 @@ BatchOptions parse_options(int argc, const char* const* argv) {
   CLI::Option* config = app.set_config("--config", "", "Read options and settings from FILE (TOML, see below)")
                             ->type_name("FILE")
                             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  CLI::Option* out = add("--out", "DIR", "Write persons.csv and houses.csv into DIR");
+  CLI::Option* out = add("--out", "DIR", "Write persons.csv, houses.csv, families.csv and children.csv into DIR");
   CLI::Option* chart = add("--chart", "HOUSE FILE", "Write the chart text of house HOUSE's line", 2);
   CLI::Option* reg = add("--register", "FILE", "Write the death register as CSV");
   CLI::Option* memorial = add("--memorial", "YEAR FILE", "Write the memorial services of YEAR as CSV", 2);

@@ -787,7 +787,9 @@ TEST_F(BatchTool, SummarySaysWhatMakesTheSampleAgain) {
   for (const char* in_effect : {"FounderHouseCount=3", "SurnameLimit=2", "HeirSonPct=90", "StartYear=1750", "HeirDaughterPct=5"}) {
     EXPECT_NE(std::find(settings.begin(), settings.end(), in_effect), settings.end()) << in_effect << " in " << clock.out;
   }
-  EXPECT_EQ(summary_field(clock.out, "files"), "[\"" + (a / "persons.csv").string() + "\",\"" + (a / "houses.csv").string() + "\"]");
+  EXPECT_EQ(summary_field(clock.out, "files"), "[\"" + (a / "persons.csv").string() + "\",\"" + (a / "houses.csv").string() +
+                                                  "\",\"" + (a / "families.csv").string() + "\",\"" +
+                                                  (a / "children.csv").string() + "\"]");
 
   // Its seed, present day and settings give the same files.
   std::vector<std::string> again = {"--seed", seed, "--today", today.substr(1, 10), "--out", b.string()};
@@ -810,7 +812,8 @@ TEST_F(BatchTool, SummarySaysWhatMakesTheSampleAgain) {
                           (dir_ / "g\"1.ged").string()});
   ASSERT_EQ(all.status, 0) << all.err;
   EXPECT_EQ(summary_field(all.err, "files"),
-            "[\"" + (a / "persons.csv").string() + "\",\"" + (a / "houses.csv").string() + "\",\"-\",\"" +
+            "[\"" + (a / "persons.csv").string() + "\",\"" + (a / "houses.csv").string() + "\",\"" +
+                (a / "families.csv").string() + "\",\"" + (a / "children.csv").string() + "\",\"-\",\"" +
                 (dir_ / "m.csv").string() + "\",\"" + (dir_ / "s.db").string() + "\",\"" + (dir_ / "c.txt").string() +
                 "\",\"" + (dir_ / "g\\\"1.ged").string() + "\"]")
       << all.err;
