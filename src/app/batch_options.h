@@ -11,6 +11,7 @@
 #include "export/csv.h"
 #include "platform/tdatetime.h"
 #include "population/settings.h"
+#include "population/temples.h"
 
 namespace duz {
 
@@ -27,6 +28,14 @@ struct BatchOptions {
   std::optional<std::pair<int32_t, std::filesystem::path>> memorial;
   std::optional<std::filesystem::path> sqlite;
   std::optional<std::pair<int32_t, std::filesystem::path>> gedcom;
+  // A many-temple run: the temples to make, the settings drawn for each (those of --vary, then
+  // those of the --config file's [vary] table that --vary does not name), the base of their names,
+  // the database server and the number of workers.
+  std::optional<TempleRange> temples;
+  std::vector<Variation> vary;
+  std::string temple_name = "vuv";
+  std::optional<std::string> postgres;
+  std::optional<unsigned> jobs;
   // Every CSV file's encoding; without it each file has its own (see CsvEncoding's writers).
   std::optional<CsvEncoding> encoding;
   bool quiet = false;  // no progress line, no warnings
