@@ -29,9 +29,20 @@ void append_copy_text(std::string& line, std::string_view text) {
   }
 }
 
+std::string quoted_literal(std::string_view text) {
+  std::string q = "'";
+  for (const char c : text) q += c == '\'' ? std::string("''") : std::string(1, c);
+  return q + "'";
+}
+
+// The server's message on one line: its lines (the error, DETAIL, CONTEXT) joined by "; ".
 std::string trimmed(const char* message) {
-  std::string m = message != nullptr ? message : "";
-  while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+  std::string m;
+  for (const char* c = message != nullptr ? message : ""; *c != '\0'; ++c) {
+    if (*c != '\n') m += *c;
+    else if (c[1] != '\0') m += "; ";
+  }
+  while (!m.empty() && m.back() == ' ') m.pop_back();
   return m;
 }
 
@@ -55,16 +66,6 @@ struct PostgresTemples::Impl {
     const ExecStatusType st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) error = trimmed(PQresultErrorMessage(r));
     PQclear(r);
-  }
-
-  int64_t count(const std::string& table) {
-    if (!ok()) return 0;
-    PGresult* r = PQexec(conn, ("SELECT count(*) FROM " + quoted_name(table)).c_str());
-    int64_t n = 0;
-    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) n = std::stoll(PQgetvalue(r, 0, 0));
-    else error = trimmed(PQresultErrorMessage(r));
-    PQclear(r);
-    return n;
   }
 
   // COPY of rows given one by one as their lines' values (nullopt: NULL).
@@ -137,15 +138,28 @@ struct PostgresTemples::Impl {
     copy.finish();
   }
 
+  // The whole schema with the shared tables' rows, unless the temples table is there already.
   void make_schema(sqlite3* db, const TempleSchema& schema) {
     exec("BEGIN");
     exec(kSchemaLock);
-    for (const std::string& s : temple_schema_tables(schema, SqlDialect::postgres)) exec(s);
-    for (const TableSchema& t : schema.tables) {
-      if (t.shared && count(t.name) == 0) copy_table(db, t, nullptr);
+    if (ok() && !exists("temples")) {
+      for (const std::string& s : temple_schema_tables(schema, SqlDialect::postgres)) exec(s);
+      for (const TableSchema& t : schema.tables) {
+        if (t.shared) copy_table(db, t, nullptr);
+      }
+      for (const std::string& s : temple_schema_indexes(schema, SqlDialect::postgres)) exec(s);
     }
-    for (const std::string& s : temple_schema_indexes(schema, SqlDialect::postgres)) exec(s);
     exec("COMMIT");
+  }
+
+  bool exists(const std::string& table) {
+    const std::string sql = "SELECT to_regclass(" + quoted_literal(quoted_name(table)) + ") IS NOT NULL";
+    PGresult* r = PQexec(conn, sql.c_str());
+    bool found = false;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) found = std::string_view(PQgetvalue(r, 0, 0)) == "t";
+    else error = trimmed(PQresultErrorMessage(r));
+    PQclear(r);
+    return found;
   }
 };
 

@@ -143,12 +143,11 @@ TempleSchema read_temple_schema(const fs::path& file) {
 
 std::vector<std::string> temple_schema_tables(const TempleSchema& schema, SqlDialect dialect) {
   const bool pg = dialect == SqlDialect::postgres;
-  const std::string create = pg ? "CREATE TABLE IF NOT EXISTS " : "CREATE TABLE ";
   const std::string deferred = pg ? " DEFERRABLE INITIALLY DEFERRED" : "";
   const auto type = [pg](const std::string& t) { return pg ? (t == "INTEGER" ? "bigint" : "text") : t; };
   std::vector<std::string> sql;
   {
-    std::string s = create + "temples (";
+    std::string s = "CREATE TABLE temples (";
     for (const TempleColumn& c : temple_columns()) {
       s += quoted_name(c.name) + " " + type(c.text ? "TEXT" : "INTEGER") + " NOT NULL" +
            (c.name == "temple" ? " PRIMARY KEY" : "") + ", ";
@@ -156,43 +155,53 @@ std::vector<std::string> temple_schema_tables(const TempleSchema& schema, SqlDia
     s.resize(s.size() - 2);
     sql.push_back(s + ")");
   }
+  // PostgreSQL refers only to tables that exist: its links are added once every table is made.
+  std::vector<std::string> links;
   for (const TableSchema& t : schema.tables) {
     if (t.shared && !pg) {
       sql.push_back(t.sql);
       continue;
     }
-    std::string s = create + quoted_name(t.name) + " (";
-    if (!t.shared) s += "temple " + type("INTEGER") + " NOT NULL REFERENCES temples (temple)" + deferred + ", ";
+    std::string s = "CREATE TABLE " + quoted_name(t.name) + " (";
+    std::vector<std::string> refs;
+    if (!t.shared) {
+      s += "temple " + type("INTEGER") + " NOT NULL, ";
+      refs.push_back("FOREIGN KEY (temple) REFERENCES temples (temple)" + deferred);
+    }
     for (const TableColumn& c : t.columns) s += quoted_name(c.name) + " " + type(c.type) + (c.not_null ? " NOT NULL" : "") + ", ";
-    if (t.shared) s += "PRIMARY KEY (" + names(t.key) + ")";
-    else s += "PRIMARY KEY (" + names(t.key, "temple") + ")";
+    s += "PRIMARY KEY (" + names(t.key, t.shared ? "" : "temple") + ")";
     for (const TableLink& l : t.links) {
       if (is_shared(l.table)) {
-        s += ", FOREIGN KEY (" + quoted_name(l.column) + ") REFERENCES " + quoted_name(l.table) + " (" + quoted_name(l.target) + ")";
+        refs.push_back("FOREIGN KEY (" + quoted_name(l.column) + ") REFERENCES " + quoted_name(l.table) + " (" +
+                       quoted_name(l.target) + ")" + deferred);
       } else {
-        s += ", FOREIGN KEY (temple, " + quoted_name(l.column) + ") REFERENCES " + quoted_name(l.table) + " (temple, " +
-             quoted_name(l.target) + ")";
+        refs.push_back("FOREIGN KEY (temple, " + quoted_name(l.column) + ") REFERENCES " + quoted_name(l.table) +
+                       " (temple, " + quoted_name(l.target) + ")" + deferred);
       }
-      s += deferred;
+    }
+    for (const std::string& r : refs) {
+      if (pg) links.push_back("ALTER TABLE " + quoted_name(t.name) + " ADD " + r);
+      else s += ", " + r;
     }
     s += ")";
     // The rows are the key's order: a table without rowids keeps them once, in that order.
     if (!pg && !t.shared) s += " WITHOUT ROWID";
     sql.push_back(s);
   }
+  sql.insert(sql.end(), links.begin(), links.end());
   return sql;
 }
 
 std::vector<std::string> temple_schema_indexes(const TempleSchema& schema, SqlDialect dialect) {
-  const bool pg = dialect == SqlDialect::postgres;
+  (void)dialect;
   std::vector<std::string> sql;
   for (const IndexSchema& i : schema.indexes) {
     const bool shared = is_shared(i.table);
-    sql.push_back(std::string("CREATE INDEX ") + (pg ? "IF NOT EXISTS " : "") + quoted_name(i.name) + " ON " +
+    sql.push_back("CREATE INDEX " + quoted_name(i.name) + " ON " +
                   quoted_name(i.table) + " (" + names(i.columns, shared ? "" : "temple") + ")" +
                   (i.where.empty() ? "" : " WHERE " + i.where));
   }
-  for (const char* view : kViews) sql.push_back(std::string(pg ? "CREATE OR REPLACE VIEW " : "CREATE VIEW ") + view);
+  for (const char* view : kViews) sql.push_back(std::string("CREATE VIEW ") + view);
   return sql;
 }
 

@@ -94,10 +94,9 @@ enum class SqlDialect { sqlite, postgres };
 
 // A name as SQL quotes it.
 std::string quoted_name(std::string_view name);
-// The statements that make the many-temple schema: the temples table, every table, and with
-// `indexes` the indexes and views. For PostgreSQL every statement makes what is missing only and
-// the links are checked at the end of each transaction (a temple's houses and persons name each
-// other).
+// The statements that make the many-temple schema: the temples table and every table with its
+// links (for PostgreSQL, checked at the end of each transaction: a temple's houses and persons name
+// each other), then the indexes and views.
 std::vector<std::string> temple_schema_tables(const TempleSchema& schema, SqlDialect dialect);
 std::vector<std::string> temple_schema_indexes(const TempleSchema& schema, SqlDialect dialect);
 

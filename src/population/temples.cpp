@@ -60,7 +60,11 @@ Temple temple_of(int64_t k, uint64_t run_seed, std::string_view name, const BoxT
   t.name = sj(std::string(name) + " " + std::to_string(k));
   t.boxes = base;
   Rng draws(~t.seed);
-  for (const Variation& v : vary) {
+  // In the settings' order, however the ranges were given.
+  std::vector<Variation> ordered(vary.begin(), vary.end());
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const Variation& a, const Variation& b) { return static_cast<int>(a.box) < static_cast<int>(b.box); });
+  for (const Variation& v : ordered) {
     const auto span = static_cast<int64_t>(v.hi) - v.lo + 1;
     // A range wider than a draw reaches is drawn in its first 2^31 − 1 values.
     const int32_t r = draws.R(static_cast<int32_t>(std::min<int64_t>(span, INT32_MAX)));

@@ -56,7 +56,7 @@ struct Temple {
 // with each varied setting replaced by a value drawn from its range; and its first address line.
 // The draws come from the program's generator seeded with the complement of the temple's seed (not
 // the generator of the temple's run, which they leave untouched): first every varied setting in
-// the order of `vary`, each LO + R(HI − LO + 1), then a prefecture and a town of the dictionaries,
+// the settings' order (that of --help), each LO + R(HI − LO + 1), then a prefecture and a town of the dictionaries,
 // R(prefectures) and R(towns); the line is the prefecture, the town and "市".
 Temple temple_of(int64_t k, uint64_t run_seed, std::string_view name, const BoxTexts& base,
                  std::span<const Variation> vary, const Dictionaries& dict);
