@@ -2,13 +2,17 @@
 // stages with their end-of-stage checks), the posthumous names and the natal-house links, for the
 // default settings and for settings that fill the person table.
 //
-// At full capacity every iteration starts on a fresh store, as the batch tool does, and first
-// measures the floor: the time to write the person table once on fresh pages, in the same process
-// and conditions. Each stage is reported in seconds and as a ratio to that floor (`*_x`), so the
-// figures that matter read the same on any machine. The argument is the number of threads for the
+// At full capacity every iteration starts on a fresh store, as the batch tool does, and then
+// measures the floor: the time to write the person table once on fresh pages, in a process of its
+// own started while the run's tables are still held, so that neither the run nor the floor writes
+// on pages the other has freed (the kernel hands those out several times faster). Each stage is
+// reported in seconds and as a ratio to that floor (`*_x`), so the figures that matter read the
+// same on any machine. The argument is the number of threads for the
 // natal lookups (0: one per hardware thread).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -55,6 +59,27 @@ double write_table_once(int32_t capacity) {
   benchmark::DoNotOptimize(table.data());
   benchmark::ClobberMemory();
   return seconds_since(t0);
+}
+
+// write_table_once in a child process: its own address space, nothing freed in it before. Gives
+// 0 when the child cannot be started or fails.
+double write_table_once_in_child(int32_t capacity) {
+  int fds[2];
+  if (pipe(fds) != 0) return 0;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    const double seconds = write_table_once(capacity);
+    const bool sent = write(fds[1], &seconds, sizeof seconds) == static_cast<ssize_t>(sizeof seconds);
+    _exit(sent ? 0 : 1);
+  }
+  close(fds[1]);
+  double seconds = 0;
+  if (child < 0 || read(fds[0], &seconds, sizeof seconds) != static_cast<ssize_t>(sizeof seconds)) seconds = 0;
+  close(fds[0]);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  return seconds;
 }
 
 std::unique_ptr<Store> fresh_store() {
@@ -147,18 +172,21 @@ void BM_CreateSampleFull(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto s = fresh_store();
-    t.floor += write_table_once(s->person_capacity());
     state.ResumeTiming();
     operate(*s, 100, 1450, seed++, static_cast<unsigned>(state.range(0)), t);
     state.PauseTiming();
+    const double floor = write_table_once_in_child(s->person_capacity());
+    if (floor <= 0) state.SkipWithError("the floor's process failed");
+    t.floor += floor;
     s.reset();
     state.ResumeTiming();
   }
   report(state, t);
 }
 // One iteration: the kernel hands out pages that a process has just freed much faster than
-// fresh ones (the floor drops to a third and less), so a figure that holds is one iteration per
-// process, repeated by running the program again (e.g. --benchmark_filter=Full/0, five times).
+// fresh ones, and a second iteration would run on the first one's, so a figure that holds is one
+// iteration per process, repeated by running the program again (e.g. --benchmark_filter=Full/0,
+// five times).
 BENCHMARK(BM_CreateSampleFull)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

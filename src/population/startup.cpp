@@ -9,7 +9,8 @@ void start_after_dictionaries(Store& s, Clock& clock) {
   s.fill_word_tables();
   s.rng.seed_with(clock.seed());
   s.HouseCount = 0;
-  for (std::size_t h = 1; h < s.Houses.size(); ++h) s.Houses[h].branch_count = -1;
+  // Records not yet made are fresh ones, whose count is −1 already.
+  for (std::size_t h = 1; h < s.Houses.made(); ++h) s.Houses[h].branch_count = -1;
   s.Today = round_to_day(clock.now());
 }
 

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/lazy_array.h"
@@ -37,6 +39,39 @@ class PersonTable {
  private:
   LazyArray<TDateRec2> records_;  // slot 0 unused
   int32_t capacity_;
+};
+
+// The house table: indices 1 … capacity in the same kind of memory as the person table. A house
+// record owns its block lists, so records are constructed in order as they are first reached for
+// writing (the non-const operator[] makes every record up to the one asked for); until then the
+// const operator[] reads a fresh record, as every record of the table was at the start.
+class HouseTable {
+ public:
+  explicit HouseTable(int32_t capacity);
+  ~HouseTable();
+  HouseTable(const HouseTable&) = delete;
+  HouseTable& operator=(const HouseTable&) = delete;
+
+  TDateRec& operator[](std::size_t i) {
+    if (i >= made_.load(std::memory_order_acquire)) make_upto(i);
+    return records_[i];
+  }
+  const TDateRec& operator[](std::size_t i) const {
+    return i < made_.load(std::memory_order_acquire) ? records_[i] : fresh_;
+  }
+  // Slots 0 … capacity.
+  std::size_t size() const { return size_; }
+  // Records 0 … made() − 1 are constructed; the others are fresh.
+  std::size_t made() const { return made_.load(std::memory_order_acquire); }
+
+ private:
+  void make_upto(std::size_t i);
+
+  static const TDateRec fresh_;
+  TDateRec* records_ = nullptr;  // slot 0 unused
+  std::size_t size_ = 0;
+  std::atomic<std::size_t> made_{0};
+  std::mutex making_;
 };
 
 struct BlockPair {
@@ -112,7 +147,7 @@ class Store {
   Store(int32_t person_capacity, int32_t house_capacity);
 
   PersonTable Persons;
-  std::vector<TDateRec> Houses;  // 1 … house_capacity(); slot 0 unused
+  HouseTable Houses;
   int32_t PersonCount = 1;
   int32_t HouseCount = 0;
   std::array<BlockPair, kBlockPairs + 1> BlockTable{};  // pairs 1 … kBlockPairs

@@ -550,21 +550,26 @@ std::vector<int32_t> export_fields(const Store& s) {
   return v;
 }
 
+void restore_houses(Store& s, const std::vector<TDateRec>& houses) {
+  for (std::size_t h = 0; h < houses.size(); ++h) s.Houses[h] = houses[h];
+}
+
 // Builds the document of every house both ways, each on its own copy of the houses.
 void expect_same_as_scan(Store& s, const std::string& what) {
-  const std::vector<TDateRec> houses = s.Houses;
+  std::vector<TDateRec> houses;
+  for (std::size_t h = 0; h < s.Houses.size(); ++h) houses.push_back(s.Houses[h]);
   for (int32_t h = 1; h <= s.HouseCount; ++h) {
-    s.Houses = houses;
+    restore_houses(s, houses);
     int32_t count = 0;
     const std::string expected = ScanChart(s).build(h, count);
     const std::vector<int32_t> fields = export_fields(s);
-    s.Houses = houses;
+    restore_houses(s, houses);
     const ChartText t = build_chart_text(s, h);
     ASSERT_EQ(t.document, expected) << what << " house " << h;
     ASSERT_EQ(t.element_count, count) << what << " house " << h;
     ASSERT_EQ(export_fields(s), fields) << what << " house " << h;
   }
-  s.Houses = houses;
+  restore_houses(s, houses);
 }
 
 }  // namespace

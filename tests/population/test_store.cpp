@@ -36,6 +36,32 @@ TEST(Store, ShippedCapacities) {
   EXPECT_EQ(s.Persons[5'537'827].death_age, 3);
 }
 
+// Records are made in order when first written; a record not yet made reads as a fresh one, and
+// one made keeps what was written through later reads and writes of other houses.
+TEST(Store, HouseRecordsReadFreshUntilWritten) {
+  Store s;
+  const Store& read = s;
+  const std::size_t last = static_cast<std::size_t>(s.house_capacity());
+  EXPECT_EQ(read.Houses[last].branch_count, -1);
+  EXPECT_TRUE(read.Houses[last].block_starts.empty());
+  EXPECT_LT(s.Houses.made(), 2u);
+
+  s.Houses[3].surname = sj("山田");
+  s.Houses[3].block_starts = {2, 9};
+  s.Houses[3].branch_count = 4;
+  EXPECT_EQ(s.Houses.made(), 4u);
+  for (std::size_t h = 1; h < 3; ++h) {
+    EXPECT_EQ(read.Houses[h].branch_count, -1) << h;
+    EXPECT_EQ(read.Houses[h].surname.size(), 0u) << h;
+  }
+  s.Houses[last].phone = sj("0123");  // makes every record up to the last
+  EXPECT_EQ(s.Houses.made(), last + 1);
+  EXPECT_EQ(read.Houses[3].surname.view(), sj("山田"));
+  EXPECT_EQ(read.Houses[3].block_starts, (std::vector<int32_t>{2, 9}));
+  EXPECT_EQ(read.Houses[3].branch_count, 4);
+  EXPECT_EQ(read.Houses[last - 1].branch_count, -1);
+  EXPECT_EQ(read.Houses[last].phone.view(), sj("0123"));
+}
 TEST(Store, GetStEdUnpacksOpenAndClosedBlocks) {
   auto s = small_store();
   TDateRec& h = s->Houses[1];

@@ -51,7 +51,7 @@ struct Started {
   explicit Started(const QString& dictDir, duz::TDateTime now = duz::encode_date(2024, 5, 1) + 13.0 / 24) {
     clock = std::make_unique<duz::FixedClock>(now, kSeed);
     // Marks FormCreate must overwrite, or leave alone when it stops early.
-    for (auto& h : store->Houses) h.branch_count = 7;
+    for (std::size_t h = 0; h < store->Houses.size(); ++h) store->Houses[h].branch_count = 7;
     store->HouseCount = 3;
     StartOptions o;
     o.dictDir = dictDir;
