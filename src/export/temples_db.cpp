@@ -237,6 +237,11 @@ struct TemplesSqlite::Impl {
 };
 
 TemplesSqlite::TemplesSqlite(const fs::path& file) : impl_(std::make_unique<Impl>(file)) {
+  // As the one-temple writer does before the library's first use (this may come first): the
+  // library's count of memory in use takes a lock on every allocation, which every worker writing
+  // its temple's database would wait on.
+  static const int unlocked = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)unlocked;
   if (!impl_->temp.ok()) return;
   if (sqlite3_open_v2(impl_->temp.temp_name().c_str(), &impl_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
