@@ -83,7 +83,11 @@ std::string settings_help() {
        "  memorial = [2026, \"nenki.csv\"]\n"
        "  [set]\n"
        "  FounderHouseCount = 40\n"
-       "An option or a setting given on the command line wins over the file's.";
+       "An option or a setting given on the command line wins over the file's.\n"
+       "--temples makes many temples: temple k's seed is mix(SEED + k * 0x9E3779B97F4A7C15) mod 2^53\n"
+       "(SplitMix64), its settings those given with each --vary drawn for it (the table [vary] of a\n"
+       "--config file: FounderHouseCount = \"5..20\"); --out DIR writes DIR/temple-00001/... and\n"
+       "DIR/temples.csv, --sqlite and --postgres one database with a column temple in every table.";
   return h;
 }
 
