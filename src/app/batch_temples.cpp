@@ -1,8 +1,5 @@
 #include "app/batch_temples.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
@@ -21,6 +18,7 @@
 #include "generation/run.h"
 #include "generation/run_host.h"
 #include "platform/clock.h"
+#include "platform/file_io.h"
 #include "platform/parallel.h"
 #include "platform/sjis.h"
 #include "population/startup.h"
@@ -53,6 +51,10 @@ uint64_t available_memory() {
   return 0;
 }
 
+// Temples a worker may make ahead of the one written into the database, for each worker: enough
+// that a temple many times the size of the others holds up nobody for long.
+constexpr std::size_t kDatabasesAhead = 8;
+
 // One worker per core, as many as the free memory holds, and no more than there are temples.
 unsigned default_jobs(int64_t temples) {
   uint64_t jobs = hardware_threads();
@@ -69,33 +71,16 @@ std::string folder_of(int64_t temple) {
 // One temple made, as the writer in temple order hears of it.
 struct Made {
   TempleRow row;
-  fs::path database;   // the temple's own database, when a database is written
+  // The temple's own database, when a database is written: a temporary of the system's temporary
+  // folder (removed with this, or by the handler of a stopping signal).
+  std::unique_ptr<TempFileBeside> database;
   WriteResult failed;  // ok unless something of the temple could not be made or written
-};
-
-// A folder of the run's own under the system's temporary folder, removed with what it holds.
-class WorkFolder {
- public:
-  WorkFolder() {
-    std::string pattern = (fs::temp_directory_path() / "duzavuru-batch.XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~WorkFolder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  WorkFolder(const WorkFolder&) = delete;
-  WorkFolder& operator=(const WorkFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
 };
 
 class Temples {
  public:
-  Temples(const TempleRunStart& run, unsigned jobs, const fs::path& work)
-      : run_(run), o_(run.options), range_(*o_.temples), jobs_(jobs), work_(work),
+  Temples(const TempleRunStart& run, unsigned jobs)
+      : run_(run), o_(run.options), range_(*o_.temples), jobs_(jobs),
         surnames_(run.dict.SurnameAvailable), today_year_(year_of(run.today)) {}
 
   // Temple k as a one-temple run of its seed and settings makes it, in a store that earlier
@@ -127,20 +112,24 @@ class Temples {
       made.failed = write_sample_csv(s, *o_.out / folder_of(k), o_.encoding.value_or(CsvEncoding::utf8));
       if (!made.failed.ok) return made;
     }
-    if (!work_.empty()) {
-      made.database = work_ / (folder_of(k) + ".db");
-      made.failed = write_sample_sqlite(s, made.database, {}, SampleOrigin{t.seed});
+    if (o_.sqlite || o_.postgres) {
+      made.database = std::make_unique<TempFileBeside>(fs::temp_directory_path() / ("duzavuru-batch." + folder_of(k) + ".db"));
+      made.failed = made.database->ok() ? write_sample_sqlite(s, made.database->temp_name(), {}, SampleOrigin{t.seed})
+                                        : made.database->failure();
     }
     return made;
   }
 
   // Every temple made by the workers and handed, in temple order, to `take`, which returns false
-  // to stop the run. A worker goes at most one round of temples per worker ahead of `take`, so the
-  // temples held at once are bounded by the workers, not by the run.
+  // to stop the run. A temple made is its row, and its database file while one is written: the
+  // workers then go at most kDatabasesAhead temples each ahead of `take`, so that the files held at
+  // once are bounded by the workers, not by the run; the rows alone are held for the whole run
+  // (temples.csv is written at the end), so that a large temple holds up no other worker.
   template <class Take>
   void run(Take&& take) {
     error_.clear();
-    const std::size_t window = std::size_t{jobs_} * 2;
+    const std::size_t window =
+        o_.sqlite || o_.postgres ? std::size_t{jobs_} * kDatabasesAhead : static_cast<std::size_t>(range_.count());
     std::vector<std::optional<Made>> slots(window);
     std::mutex m;
     std::condition_variable cv;
@@ -175,6 +164,8 @@ class Temples {
         }
         return;
       }
+      // The workers keep the processors busy: each temple's own parallel steps get their share.
+      const ProcessorShare share(std::max(1u, hardware_threads() / jobs_));
       std::unique_ptr<Store> store;
       for (;;) {
         int64_t k = 0;
@@ -212,7 +203,6 @@ class Temples {
   const BatchOptions& o_;
   TempleRange range_;
   unsigned jobs_;
-  fs::path work_;
   int32_t surnames_;
   int32_t today_year_;
   std::string error_;
@@ -241,14 +231,6 @@ int run_temples(const TempleRunStart& run, Console& console) {
   const unsigned jobs = o.jobs ? static_cast<unsigned>(std::min<int64_t>(*o.jobs, range.count()))
                                : default_jobs(range.count());
 
-  std::optional<WorkFolder> work;
-  if (o.sqlite || o.postgres) {
-    work.emplace();
-    if (work->path().empty()) {
-      console.say("cannot make a folder in " + shown(fs::temp_directory_path().string()));
-      return kFailed;
-    }
-  }
   if (o.out) {
     std::error_code ec;
     fs::create_directories(*o.out, ec);
@@ -272,7 +254,7 @@ int run_temples(const TempleRunStart& run, Console& console) {
   std::vector<TempleRow> rows;
   rows.reserve(static_cast<std::size_t>(range.count()));
   std::optional<WriteResult> failed;
-  Temples temples(run, jobs, work ? work->path() : fs::path());
+  Temples temples(run, jobs);
   temples.run([&](Made& made) {
     const auto fail = [&](WriteResult r) {
       failed = std::move(r);
@@ -280,18 +262,15 @@ int run_temples(const TempleRunStart& run, Console& console) {
     };
     if (!made.failed.ok) return fail(made.failed);
     if (sqlite) {
-      if (WriteResult r = sqlite->add(made.row, made.database); !r.ok) return fail(r);
+      if (WriteResult r = sqlite->add(made.row, made.database->temp_name()); !r.ok) return fail(r);
     }
     if (postgres) {
-      if (WriteResult r = postgres->add(made.row, made.database); !r.ok) {
+      if (WriteResult r = postgres->add(made.row, made.database->temp_name()); !r.ok) {
         r.message = "--postgres: temple " + std::to_string(made.row.temple) + ": " + r.message;
         return fail(r);
       }
     }
-    if (!made.database.empty()) {
-      std::error_code ec;
-      fs::remove(made.database, ec);
-    }
+    made.database.reset();
     rows.push_back(made.row);
     console.progress("temples: " + std::to_string(rows.size()) + " of " + std::to_string(range.count()) + " made");
     return true;
