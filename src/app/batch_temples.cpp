@@ -80,8 +80,7 @@ struct Made {
 class Temples {
  public:
   Temples(const TempleRunStart& run, unsigned jobs)
-      : run_(run), o_(run.options), range_(*o_.temples), jobs_(jobs),
-        surnames_(run.dict.SurnameAvailable), today_year_(year_of(run.today)) {}
+      : run_(run), o_(run.options), range_(*o_.temples), jobs_(jobs) {}
 
   // Temple k as a one-temple run of its seed and settings makes it, in a store that earlier
   // temples may have used (a run depends only on the dictionaries, settings, seed and Today).
@@ -94,15 +93,11 @@ class Temples {
     row.address1 = t.address1;
     row.seed = t.seed;
     row.today = run_.today;
-    for (int i = 0; i < kBoxCount; ++i) {
-      const Box box = static_cast<Box>(i);
-      row.settings[static_cast<std::size_t>(i)] =
-          typed_value(box, read_box(box, t.boxes[static_cast<std::size_t>(i)], surnames_, today_year_).value);
-    }
     FixedClock clock(run_.today, t.seed);
     BoxTexts boxes = t.boxes;
     RunHost quiet;
     const RunOutcome outcome = create_sample(s, quiet, boxes, clock);
+    row.settings = s.settings.typed;  // as the run read them, --set's form
     row.houses = s.HouseCount;
     row.persons = s.PersonCount - 1;
     row.extinct = outcome.extinct;
@@ -203,8 +198,6 @@ class Temples {
   const BatchOptions& o_;
   TempleRange range_;
   unsigned jobs_;
-  int32_t surnames_;
-  int32_t today_year_;
   std::string error_;
 
  public:
