@@ -355,7 +355,9 @@ BatchOptions parse_options(int argc, const char* const* argv) {
   if (const auto v = value(postgres)) o.postgres = *v;
   if (const auto v = value(jobs)) {
     const std::optional<uint64_t> n = parse_u64(*v);
-    if (!n || *n < 1 || *n > 1024) throw BadOption{"--jobs: not a number from 1 to 1024: " + shown(*v, kShownChars)};
+    if (!n || *n < 1 || *n > kMostJobs) {
+      throw BadOption{"--jobs: not a number from 1 to " + std::to_string(kMostJobs) + ": " + shown(*v, kShownChars)};
+    }
     o.jobs = static_cast<unsigned>(*n);
   }
   if (!o.temples) {

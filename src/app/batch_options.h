@@ -15,6 +15,10 @@
 
 namespace duz {
 
+// The most workers of a many-temple run: each holds a temple's files and a few temples' databases
+// as temporaries, which the handler of a stopping signal removes (a table of 1 024).
+inline constexpr uint64_t kMostJobs = 128;
+
 struct BatchOptions {
   std::optional<uint64_t> seed;
   std::optional<TDateTime> today;

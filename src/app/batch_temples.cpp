@@ -51,9 +51,11 @@ uint64_t available_memory() {
   return 0;
 }
 
-// Temples a worker may make ahead of the one written into the database, for each worker: enough
-// that a temple many times the size of the others holds up nobody for long.
-constexpr std::size_t kDatabasesAhead = 8;
+// Temples a worker may make ahead of the one written into the database, for each worker: a temple
+// several times the size of the others holds up nobody for long, and the temporaries held at once
+// (these, and the four files a worker writes at most) stay within the table that a stopping signal
+// clears (kMostJobs).
+constexpr std::size_t kDatabasesAhead = 3;
 
 // One worker per core, as many as the free memory holds, and no more than there are temples.
 unsigned default_jobs(int64_t temples) {

@@ -591,7 +591,12 @@ TEST_F(BatchTool, StoppedBySignalLeavesNoTemporary) {
       {SIGTERM, {"--set", "FounderHouseCount=10", "--out", (dir_ / "o").string()}, dir_ / "o", ".persons.csv.", "houses.csv "},
       {SIGINT, {"--set", "FounderHouseCount=40", "--set", "StartYear=1600", "--sqlite", (dir_ / "d" / "x.db").string()},
        dir_ / "d", ".x.db.", ""},
+      // Many temples: each worker's files and the temples' databases made ahead, in the temporary
+      // folder (TMPDIR), beside the database being built.
+      {SIGTERM, {"--temples", "20000", "--jobs", "8", "--sqlite", (dir_ / "t" / "t.db").string()}, dir_ / "t",
+       ".duzavuru-batch.temple-", ""},
   };
+  fs::create_directories(dir_ / "t");
   for (const auto& c : cases) {
     const fs::path err = dir_ / "stderr";
     const pid_t child = fork();
@@ -600,6 +605,7 @@ TEST_F(BatchTool, StoppedBySignalLeavesNoTemporary) {
       // As a shell starts a command in the foreground: both signals at their defaults.
       std::signal(SIGTERM, SIG_DFL);
       std::signal(SIGINT, SIG_DFL);
+      setenv("TMPDIR", (dir_ / "t").c_str(), 1);
       const int out = open("/dev/null", O_WRONLY), e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(out, STDOUT_FILENO);
       dup2(e, STDERR_FILENO);
