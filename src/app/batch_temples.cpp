@@ -81,8 +81,7 @@ struct Made {
 
 class Temples {
  public:
-  Temples(const TempleRunStart& run, unsigned jobs)
-      : run_(run), o_(run.options), range_(*o_.temples), jobs_(jobs) {}
+  Temples(const TempleRunStart& run, unsigned jobs) : run_(run), o_(run.options), range_(*o_.temples), jobs_(jobs) {}
 
   // Temple k as a one-temple run of its seed and settings makes it, in a store that earlier
   // temples may have used (a run depends only on the dictionaries, settings, seed and Today).
@@ -110,7 +109,8 @@ class Temples {
       if (!made.failed.ok) return made;
     }
     if (o_.sqlite || o_.postgres) {
-      made.database = std::make_unique<TempFileBeside>(fs::temp_directory_path() / ("duzavuru-batch." + folder_of(k) + ".db"));
+      made.database =
+          std::make_unique<TempFileBeside>(fs::temp_directory_path() / ("duzavuru-batch." + folder_of(k) + ".db"));
       made.failed = made.database->ok() ? write_sample_sqlite(s, made.database->temp_name(), {}, SampleOrigin{t.seed})
                                         : made.database->failure();
     }
@@ -168,9 +168,7 @@ class Temples {
         int64_t k = 0;
         {
           std::unique_lock lock(m);
-          cv.wait(lock, [&] {
-            return stop || next > range_.last || next < taken + static_cast<int64_t>(window);
-          });
+          cv.wait(lock, [&] { return stop || next > range_.last || next < taken + static_cast<int64_t>(window); });
           if (stop || next > range_.last) return;
           k = next++;
         }
@@ -223,8 +221,8 @@ int run_temples(const TempleRunStart& run, Console& console) {
     }
   }
   const TempleRange range = *o.temples;
-  const unsigned jobs = o.jobs ? static_cast<unsigned>(std::min<int64_t>(*o.jobs, range.count()))
-                               : default_jobs(range.count());
+  const unsigned jobs =
+      o.jobs ? static_cast<unsigned>(std::min<int64_t>(*o.jobs, range.count())) : default_jobs(range.count());
 
   if (o.out) {
     std::error_code ec;
@@ -322,8 +320,8 @@ int run_temples(const TempleRunStart& run, Console& console) {
       ",\"capacity_full\":" + (capacity_full ? "true" : "false") + ",\"seconds\":" + secs +
       ",\"version\":" + json_string(kVersion) + ",\"seed\":" + std::to_string(run.seed) +
       ",\"today\":" + json_string(iso_date(run.today)) + ",\"settings\":{" + run.settings + "},\"files\":[" +
-      files_json + "],\"temples\":[" + std::to_string(range.first) + "," + std::to_string(range.last) +
-      "],\"vary\":{" + vary_json + "},\"jobs\":" + std::to_string(jobs) + "}";
+      files_json + "],\"temples\":[" + std::to_string(range.first) + "," + std::to_string(range.last) + "],\"vary\":{" +
+      vary_json + "},\"jobs\":" + std::to_string(jobs) + "}";
   return put_line(summary) ? 0 : kFailed;
 }
 

@@ -16,11 +16,11 @@ namespace duz {
 
 struct TempleRunStart {
   const BatchOptions& options;
-  uint64_t seed;                  // the run's seed
-  TDateTime today;                // every temple's Today
-  const Dictionaries& dict;       // read once for all the temples
-  const BoxTexts& base;           // the boxes as --set and the [set] table typed them
-  const std::string& settings;    // the base settings for the summary, as JSON members
+  uint64_t seed;                // the run's seed
+  TDateTime today;              // every temple's Today
+  const Dictionaries& dict;     // read once for all the temples
+  const BoxTexts& base;         // the boxes as --set and the [set] table typed them
+  const std::string& settings;  // the base settings for the summary, as JSON members
   std::chrono::steady_clock::time_point started;
 };
 

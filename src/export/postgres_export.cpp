@@ -39,8 +39,10 @@ std::string quoted_literal(std::string_view text) {
 std::string trimmed(const char* message) {
   std::string m;
   for (const char* c = message != nullptr ? message : ""; *c != '\0'; ++c) {
-    if (*c != '\n') m += *c;
-    else if (c[1] != '\0') m += "; ";
+    if (*c != '\n')
+      m += *c;
+    else if (c[1] != '\0')
+      m += "; ";
   }
   while (!m.empty() && m.back() == ' ') m.pop_back();
   return m;
@@ -83,8 +85,10 @@ struct PostgresTemples::Impl {
     void value(const char* text) {
       if (!first_in_row_) line_ += '\t';
       first_in_row_ = false;
-      if (text == nullptr) line_ += "\\N";
-      else append_copy_text(line_, text);
+      if (text == nullptr)
+        line_ += "\\N";
+      else
+        append_copy_text(line_, text);
     }
     void end_row() {
       line_ += '\n';
@@ -124,7 +128,8 @@ struct PostgresTemples::Impl {
     for (const TableColumn& c : t.columns) columns.push_back(c.name);
     Copy copy(*this, t.name, columns);
     sqlite3_stmt* st = nullptr;
-    if (ok() && sqlite3_prepare_v2(db, ("SELECT * FROM " + quoted_name(t.name)).c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    if (ok() &&
+        sqlite3_prepare_v2(db, ("SELECT * FROM " + quoted_name(t.name)).c_str(), -1, &st, nullptr) != SQLITE_OK) {
       error = sqlite3_errmsg(db);
     }
     while (ok() && st != nullptr && sqlite3_step(st) == SQLITE_ROW) {
@@ -156,8 +161,10 @@ struct PostgresTemples::Impl {
     const std::string sql = "SELECT to_regclass(" + quoted_literal(quoted_name(table)) + ") IS NOT NULL";
     PGresult* r = PQexec(conn, sql.c_str());
     bool found = false;
-    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) found = std::string_view(PQgetvalue(r, 0, 0)) == "t";
-    else error = trimmed(PQresultErrorMessage(r));
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+      found = std::string_view(PQgetvalue(r, 0, 0)) == "t";
+    else
+      error = trimmed(PQresultErrorMessage(r));
     PQclear(r);
     return found;
   }
@@ -171,7 +178,8 @@ PostgresTemples::PostgresTemples(const std::string& conninfo) : impl_(std::make_
   }
   if (PQsetClientEncoding(impl_->conn, "UTF8") != 0) impl_->error = trimmed(PQerrorMessage(impl_->conn));
   // The server's notices ("relation … already exists, skipping") are not the tool's to show.
-  PQsetNoticeProcessor(impl_->conn, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      impl_->conn, [](void*, const char*) {}, nullptr);
 }
 
 PostgresTemples::~PostgresTemples() = default;
@@ -184,7 +192,8 @@ WriteResult PostgresTemples::connected() const {
 WriteResult PostgresTemples::add(const TempleRow& row, const fs::path& temple_db) {
   Impl& m = *impl_;
   sqlite3* db = nullptr;
-  if (m.ok() && sqlite3_open_v2(temple_db.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+  if (m.ok() &&
+      sqlite3_open_v2(temple_db.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     m.error = "cannot read " + shown(temple_db.string()) + ": " + sqlite3_errmsg(db);
   }
   const TempleSchema schema = read_temple_schema(temple_db);
@@ -199,7 +208,8 @@ WriteResult PostgresTemples::add(const TempleRow& row, const fs::path& temple_db
       std::vector<std::string> columns;
       for (const TempleColumn& c : temple_columns()) columns.push_back(c.name);
       Impl::Copy copy(m, "temples", columns);
-      for (const TempleValue& v : temple_values(row)) copy.value((v.text ? utf8(v.sjis) : std::to_string(v.integer)).c_str());
+      for (const TempleValue& v : temple_values(row))
+        copy.value((v.text ? utf8(v.sjis) : std::to_string(v.integer)).c_str());
       copy.end_row();
       copy.finish();
     }

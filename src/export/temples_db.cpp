@@ -64,8 +64,8 @@ constexpr const char* kViews[] = {
 
 const std::vector<TempleColumn>& temple_columns() {
   static const std::vector<TempleColumn> columns = [] {
-    std::vector<TempleColumn> c = {{"temple", false}, {"name", true}, {"address1", true}, {"seed", false},
-                                   {"today", true}};
+    std::vector<TempleColumn> c = {
+        {"temple", false}, {"name", true}, {"address1", true}, {"seed", false}, {"today", true}};
     for (const BoxSpec& b : box_specs()) c.push_back({b.setting, false});
     for (const char* n : {"houses", "persons", "extinct", "surviving", "capacity_full"}) c.push_back({n, false});
     return c;
@@ -93,8 +93,10 @@ void write_temple_csv_header(CsvWriter& csv) {
 
 void write_temple_csv_row(CsvWriter& csv, const TempleRow& row) {
   for (const TempleValue& v : temple_values(row)) {
-    if (v.text) csv.text(v.sjis);
-    else csv.integer(v.integer);
+    if (v.text)
+      csv.text(v.sjis);
+    else
+      csv.integer(v.integer);
   }
   csv.end_row();
 }
@@ -118,21 +120,26 @@ TempleSchema read_temple_schema(const fs::path& file) {
     table.shared = is_shared(table.name);
     table.sql = t[1];
     std::vector<std::pair<int, std::string>> key;
-    for (const auto& c : query(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(" + quoted_name(table.name) + ")")) {
+    for (const auto& c :
+         query(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(" + quoted_name(table.name) + ")")) {
       table.columns.push_back({c[0], c[1], c[2] == "1"});
       if (c[3] != "0") key.emplace_back(std::stoi(c[3]), c[0]);
     }
     std::sort(key.begin(), key.end());
     for (auto& k : key) table.key.push_back(std::move(k.second));
-    for (const auto& l : query(db, "SELECT \"from\", \"table\", \"to\" FROM pragma_foreign_key_list(" + quoted_name(table.name) + ")")) {
+    for (const auto& l : query(
+             db, "SELECT \"from\", \"table\", \"to\" FROM pragma_foreign_key_list(" + quoted_name(table.name) + ")")) {
       table.links.push_back({l[0], l[1], l[2]});
     }
   }
-  for (const auto& i : query(db, "SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid")) {
+  for (const auto& i :
+       query(db,
+             "SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid")) {
     IndexSchema& index = schema.indexes.emplace_back();
     index.name = i[0];
     index.table = i[1];
-    for (const auto& c : query(db, "SELECT name FROM pragma_index_info(" + quoted_name(index.name) + ") ORDER BY seqno")) {
+    for (const auto& c :
+         query(db, "SELECT name FROM pragma_index_info(" + quoted_name(index.name) + ") ORDER BY seqno")) {
       index.columns.push_back(c[0]);
     }
     if (const std::size_t w = i[2].find(" WHERE "); w != std::string::npos) index.where = i[2].substr(w + 7);
@@ -168,7 +175,8 @@ std::vector<std::string> temple_schema_tables(const TempleSchema& schema, SqlDia
       s += "temple " + type("INTEGER") + " NOT NULL, ";
       refs.push_back("FOREIGN KEY (temple) REFERENCES temples (temple)" + deferred);
     }
-    for (const TableColumn& c : t.columns) s += quoted_name(c.name) + " " + type(c.type) + (c.not_null ? " NOT NULL" : "") + ", ";
+    for (const TableColumn& c : t.columns)
+      s += quoted_name(c.name) + " " + type(c.type) + (c.not_null ? " NOT NULL" : "") + ", ";
     s += "PRIMARY KEY (" + names(t.key, t.shared ? "" : "temple") + ")";
     for (const TableLink& l : t.links) {
       if (is_shared(l.table)) {
@@ -180,8 +188,10 @@ std::vector<std::string> temple_schema_tables(const TempleSchema& schema, SqlDia
       }
     }
     for (const std::string& r : refs) {
-      if (pg) links.push_back("ALTER TABLE " + quoted_name(t.name) + " ADD " + r);
-      else s += ", " + r;
+      if (pg)
+        links.push_back("ALTER TABLE " + quoted_name(t.name) + " ADD " + r);
+      else
+        s += ", " + r;
     }
     s += ")";
     // The rows are the key's order: a table without rowids keeps them once, in that order.
@@ -197,9 +207,8 @@ std::vector<std::string> temple_schema_indexes(const TempleSchema& schema, SqlDi
   std::vector<std::string> sql;
   for (const IndexSchema& i : schema.indexes) {
     const bool shared = is_shared(i.table);
-    sql.push_back("CREATE INDEX " + quoted_name(i.name) + " ON " +
-                  quoted_name(i.table) + " (" + names(i.columns, shared ? "" : "temple") + ")" +
-                  (i.where.empty() ? "" : " WHERE " + i.where));
+    sql.push_back("CREATE INDEX " + quoted_name(i.name) + " ON " + quoted_name(i.table) + " (" +
+                  names(i.columns, shared ? "" : "temple") + ")" + (i.where.empty() ? "" : " WHERE " + i.where));
   }
   for (const char* view : kViews) sql.push_back(std::string("CREATE VIEW ") + view);
   return sql;
@@ -301,7 +310,8 @@ WriteResult TemplesSqlite::add(const TempleRow& row, const fs::path& temple_db) 
   }
   const std::string k = std::to_string(row.temple);
   for (const TableSchema& t : m.schema.tables) {
-    if (!t.shared) m.exec("INSERT INTO main." + quoted_name(t.name) + " SELECT " + k + ", * FROM temple." + quoted_name(t.name));
+    if (!t.shared)
+      m.exec("INSERT INTO main." + quoted_name(t.name) + " SELECT " + k + ", * FROM temple." + quoted_name(t.name));
   }
   m.exec("COMMIT");
   // Detached also after a failure, so that the next add can attach again.

@@ -62,8 +62,9 @@ Temple temple_of(int64_t k, uint64_t run_seed, std::string_view name, const BoxT
   Rng draws(~t.seed);
   // In the settings' order, however the ranges were given.
   std::vector<Variation> ordered(vary.begin(), vary.end());
-  std::stable_sort(ordered.begin(), ordered.end(),
-                   [](const Variation& a, const Variation& b) { return static_cast<int>(a.box) < static_cast<int>(b.box); });
+  std::stable_sort(ordered.begin(), ordered.end(), [](const Variation& a, const Variation& b) {
+    return static_cast<int>(a.box) < static_cast<int>(b.box);
+  });
   for (const Variation& v : ordered) {
     const auto span = static_cast<int64_t>(v.hi) - v.lo + 1;
     // A range wider than a draw reaches is drawn in its first 2^31 − 1 values.

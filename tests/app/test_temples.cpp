@@ -44,7 +44,8 @@ TEST(TempleSeeds, AreTheSplitMix64OutputsOfTheRunSeedCutTo53Bits) {
   std::set<uint64_t> seen;
   for (const uint64_t run_seed : {uint64_t{0}, uint64_t{7}, ~uint64_t{0}}) {
     for (const int64_t k : {int64_t{1}, int64_t{2}, int64_t{9999}, duz::kLastTemple}) {
-      const uint64_t expected = mix(run_seed + static_cast<uint64_t>(k) * 0x9E3779B97F4A7C15ull) & ((uint64_t{1} << 53) - 1);
+      const uint64_t expected =
+          mix(run_seed + static_cast<uint64_t>(k) * 0x9E3779B97F4A7C15ull) & ((uint64_t{1} << 53) - 1);
       EXPECT_EQ(duz::temple_seed(run_seed, k), expected) << run_seed << " " << k;
       seen.insert(duz::temple_seed(run_seed, k));
     }
@@ -57,9 +58,10 @@ TEST(TempleRanges, ReadNOrAToB) {
     const char* text;
     int64_t first, last;  // 0, 0: refused
   };
-  const Case cases[] = {{"1", 1, 1},       {"250", 1, 250},   {"3..7", 3, 7},  {"7..7", 7, 7}, {"0", 0, 0},
-                        {"8..7", 0, 0},    {"0..3", 0, 0},    {"-2", 0, 0},    {"3..", 0, 0},  {"..3", 0, 0},
-                        {"1..100000000", 0, 0}, {"99999999", 1, 99'999'999}, {"2 ..3", 0, 0}, {"", 0, 0}};
+  const Case cases[] = {{"1", 1, 1},     {"250", 1, 250}, {"3..7", 3, 7},         {"7..7", 7, 7},
+                        {"0", 0, 0},     {"8..7", 0, 0},  {"0..3", 0, 0},         {"-2", 0, 0},
+                        {"3..", 0, 0},   {"..3", 0, 0},   {"1..100000000", 0, 0}, {"99999999", 1, 99'999'999},
+                        {"2 ..3", 0, 0}, {"", 0, 0}};
   for (const Case& c : cases) {
     const auto r = duz::parse_temple_range(c.text);
     const duz::TempleRange none{0, 0};
@@ -72,7 +74,8 @@ TEST(TempleRanges, ReadNOrAToB) {
 // run of that temple alone makes, files and database tables alike.
 TEST_F(Temples, EachTempleIsTheOneTempleRunOfItsSeedAndSettings) {
   const fs::path out = dir_ / "many", db = dir_ / "many.db";
-  made(kRun + kVary + std::vector<std::string>{"--temples", "5", "--jobs", "1", "--out", out.string(), "--sqlite", db.string()});
+  made(kRun + kVary +
+       std::vector<std::string>{"--temples", "5", "--jobs", "1", "--out", out.string(), "--sqlite", db.string()});
   const std::vector<TempleListed> temples = temples_listed(out / "temples.csv");
   ASSERT_EQ(temples.size(), 5u);
   std::set<std::string> founders, seeds;
@@ -86,7 +89,8 @@ TEST_F(Temples, EachTempleIsTheOneTempleRunOfItsSeedAndSettings) {
     EXPECT_EQ(t.values.at("name"), "vuv " + k);
 
     const fs::path alone = dir_ / ("alone" + k), alone_db = dir_ / ("alone" + k + ".db");
-    const Result r = made(t.remake + std::vector<std::string>{"-q", "--out", alone.string(), "--sqlite", alone_db.string()});
+    const Result r =
+        made(t.remake + std::vector<std::string>{"-q", "--out", alone.string(), "--sqlite", alone_db.string()});
     EXPECT_EQ(summary_field(r.out, "persons"), t.values.at("persons"));
     EXPECT_EQ(summary_field(r.out, "houses"), t.values.at("houses"));
     char folder[32];
@@ -94,8 +98,9 @@ TEST_F(Temples, EachTempleIsTheOneTempleRunOfItsSeedAndSettings) {
     EXPECT_EQ(files_under(out / folder), files_under(alone));
 
     for (const std::string& table : temple_tables(db)) {
-      EXPECT_EQ(query_rows(db, "SELECT " + columns_after_temple(db, table) + " FROM \"" + table + "\" WHERE temple = " + k),
-                query_rows(alone_db, "SELECT * FROM \"" + table + "\""))
+      EXPECT_EQ(
+          query_rows(db, "SELECT " + columns_after_temple(db, table) + " FROM \"" + table + "\" WHERE temple = " + k),
+          query_rows(alone_db, "SELECT * FROM \"" + table + "\""))
           << table;
     }
     for (const std::string view : {"register", "parents"}) {
@@ -117,8 +122,9 @@ TEST_F(Temples, TheOutputDoesNotDependOnTheNumberOfWorkers) {
   for (const char* jobs : {"1", "2", "8"}) {
     SCOPED_TRACE(std::string("jobs ") + jobs);
     const fs::path out = dir_ / (std::string("out") + jobs), db = dir_ / (std::string("t") + jobs + ".db");
-    const Result r =
-        made(kRun + kVary + std::vector<std::string>{"--temples", "9", "--jobs", jobs, "--out", out.string(), "--sqlite", db.string()});
+    const Result r = made(
+        kRun + kVary +
+        std::vector<std::string>{"--temples", "9", "--jobs", jobs, "--out", out.string(), "--sqlite", db.string()});
     EXPECT_EQ(summary_field(r.out, "jobs"), jobs);
     const auto files = files_under(out);
     EXPECT_EQ(files.size(), 9u * 5 + 1);  // four files and the lock of each folder, temples.csv
@@ -136,8 +142,9 @@ TEST_F(Temples, TheOutputDoesNotDependOnTheNumberOfWorkers) {
 // parts, and every table's rows split by temple.
 TEST_F(Temples, ShardsTogetherAreTheWholeRun) {
   const auto shard = [&](const std::string& range, const std::string& name) {
-    made(kRun + kVary + std::vector<std::string>{"--temples", range, "--out", (dir_ / name).string(), "--sqlite",
-                                                 (dir_ / (name + ".db")).string()});
+    made(kRun + kVary +
+         std::vector<std::string>{"--temples", range, "--out", (dir_ / name).string(), "--sqlite",
+                                  (dir_ / (name + ".db")).string()});
   };
   shard("7", "whole");
   shard("1..3", "a");
@@ -172,13 +179,16 @@ TEST_F(Temples, AConfigFileGivesTheTemplesAndTheirRanges) {
   write_file(dir_ / "run.toml",
              "temples = \"2..4\"\n"
              "temple-name = \"光明寺\"\n"
-             "out = \"" + (dir_ / "from_file").string() + "\"\n"
-             "[set]\nHeirSonPct = 80\n"
-             "[vary]\nFounderHouseCount = \"3..12\"\nStartYear = \"1700..1750\"\n");
+             "out = \"" +
+                 (dir_ / "from_file").string() +
+                 "\"\n"
+                 "[set]\nHeirSonPct = 80\n"
+                 "[vary]\nFounderHouseCount = \"3..12\"\nStartYear = \"1700..1750\"\n");
   // The command line's StartYear range wins over the file's; the file's other range stays.
   made(kRun + std::vector<std::string>{"--config", (dir_ / "run.toml").string(), "--vary", "StartYear=1760..1840"});
-  made(kRun + kVary + std::vector<std::string>{"--temples", "2..4", "--temple-name", "光明寺", "--set", "HeirSonPct=80",
-                                               "--out", (dir_ / "from_line").string()});
+  made(kRun + kVary +
+       std::vector<std::string>{"--temples", "2..4", "--temple-name", "光明寺", "--set", "HeirSonPct=80", "--out",
+                                (dir_ / "from_line").string()});
   EXPECT_EQ(files_under(dir_ / "from_file"), files_under(dir_ / "from_line"));
   const auto temples = temples_listed(dir_ / "from_file" / "temples.csv");
   ASSERT_EQ(temples.size(), 3u);
@@ -195,7 +205,7 @@ TEST_F(Temples, BadTempleOptionsExitWithStatus2AndOneLine) {
       {"--temples", "3", "--vary", "FounderHouseCount=9..3"},
       {"--temples", "3", "--vary", "NoSuchSetting=1..3"},
       {"--temples", "3", "--vary", "FounderHouseCount=0..3"},  // below the setting's numbers
-      {"--temples", "3", "--vary", "StartYear=1800..2100"},   // after --today
+      {"--temples", "3", "--vary", "StartYear=1800..2100"},    // after --today
       {"--temples", "3", "--vary", "StartYear=1800..1850", "--vary", "StartYear=1700..1750"},
       {"--temples", "3", "--vary", "StartYear=1800..1850", "--set", "StartYear=1700"},
       {"--temples", "3", "--jobs", "0"},

@@ -2,7 +2,6 @@
 // (initdb and pg_ctl as an unprivileged user, a Unix socket only): the rows, keys and links of
 // every table, shards loaded one after another, and a temple the server refuses.
 #include <gtest/gtest.h>
-
 #include <pwd.h>
 #include <unistd.h>
 
@@ -25,7 +24,8 @@ fs::path server_programs() {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator("/usr/lib/postgresql", ec)) {
     if (fs::exists(e.path() / "bin" / "initdb") && fs::exists(e.path() / "bin" / "pg_ctl") &&
-        (newest.empty() || std::stoi(e.path().filename().string()) > std::stoi(newest.parent_path().filename().string()))) {
+        (newest.empty() ||
+         std::stoi(e.path().filename().string()) > std::stoi(newest.parent_path().filename().string()))) {
       newest = e.path() / "bin";
     }
   }
@@ -48,8 +48,15 @@ Shell shell(const std::string& cmd) {
   return s;
 }
 
-const std::vector<std::string> kRun = {"--seed", "11", "--today", "2026-12-30", "-q", "--vary", "FounderHouseCount=3..9",
-                                       "--vary", "StartYear=1780..1840"};
+const std::vector<std::string> kRun = {"--seed",
+                                       "11",
+                                       "--today",
+                                       "2026-12-30",
+                                       "-q",
+                                       "--vary",
+                                       "FounderHouseCount=3..9",
+                                       "--vary",
+                                       "StartYear=1780..1840"};
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -76,12 +83,14 @@ class TemplesPostgres : public BatchTool {
     if (!user_.empty()) {
       ASSERT_EQ(shell("chown " + duz::test::quoted(user_) + " " + duz::test::quoted(data_.string())).status, 0);
     }
-    const Shell init = shell(as_user_ + duz::test::quoted((bin_ / "initdb").string()) + " -D " + duz::test::quoted((data_ / "data").string()) +
-                             " -A trust -U duzavuru -E UTF8 --locale=C --no-sync");
+    const Shell init =
+        shell(as_user_ + duz::test::quoted((bin_ / "initdb").string()) + " -D " +
+              duz::test::quoted((data_ / "data").string()) + " -A trust -U duzavuru -E UTF8 --locale=C --no-sync");
     ASSERT_EQ(init.status, 0) << init.out;
-    const Shell start = shell(as_user_ + duz::test::quoted((bin_ / "pg_ctl").string()) + " -D " + duz::test::quoted((data_ / "data").string()) +
-                              " -l " + duz::test::quoted((data_ / "log").string()) + " -w -o " +
-                              duz::test::quoted("-c listen_addresses='' -k " + data_.string() + " -F") + " start");
+    const Shell start =
+        shell(as_user_ + duz::test::quoted((bin_ / "pg_ctl").string()) + " -D " +
+              duz::test::quoted((data_ / "data").string()) + " -l " + duz::test::quoted((data_ / "log").string()) +
+              " -w -o " + duz::test::quoted("-c listen_addresses='' -k " + data_.string() + " -F") + " start");
     ASSERT_EQ(start.status, 0) << start.out << duz::test::read_all(data_ / "log");
     started_ = true;
     const Shell db = psql("CREATE DATABASE temples", "postgres");
@@ -89,8 +98,8 @@ class TemplesPostgres : public BatchTool {
   }
   void TearDown() override {
     if (started_) {
-      shell(as_user_ + duz::test::quoted((bin_ / "pg_ctl").string()) + " -D " + duz::test::quoted((data_ / "data").string()) +
-            " -m immediate stop");
+      shell(as_user_ + duz::test::quoted((bin_ / "pg_ctl").string()) + " -D " +
+            duz::test::quoted((data_ / "data").string()) + " -m immediate stop");
     }
   }
 
@@ -135,7 +144,8 @@ TEST_F(TemplesPostgres, ShardsLoadEveryTableWithItsKeysAndLinks) {
     EXPECT_EQ(rows(select), query_rows(all, select)) << table;
   }
   for (const std::string table : {"temples", "occupations", "districts", "columns"}) {
-    EXPECT_EQ(rows("SELECT * FROM " + table + " ORDER BY 1, 2"), query_rows(all, "SELECT * FROM " + table + " ORDER BY 1, 2"))
+    EXPECT_EQ(rows("SELECT * FROM " + table + " ORDER BY 1, 2"),
+              query_rows(all, "SELECT * FROM " + table + " ORDER BY 1, 2"))
         << table;
   }
   EXPECT_EQ(rows("SELECT * FROM register"), query_rows(all, "SELECT * FROM register"));
@@ -144,7 +154,8 @@ TEST_F(TemplesPostgres, ShardsLoadEveryTableWithItsKeysAndLinks) {
 
   // The links are the SQLite database's, declared and checked by the server.
   const auto sqlite_links = query_rows(
-      all, "SELECT count(*) FROM sqlite_master m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table' AND f.seq = 0");
+      all,
+      "SELECT count(*) FROM sqlite_master m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table' AND f.seq = 0");
   EXPECT_EQ(rows("SELECT count(*) FROM pg_constraint WHERE contype = 'f' AND convalidated AND connamespace = "
                  "'public'::regnamespace"),
             sqlite_links);
@@ -171,9 +182,10 @@ TEST_F(TemplesPostgres, ARefusedTempleLeavesNothingOfItself) {
 
   // Temple 3 refused at its families, after its temple row, houses and persons were sent: a family
   // put there beforehand without its links' checks.
-  ASSERT_EQ(psql("SET session_replication_role = replica; INSERT INTO families (temple, family, house) VALUES (3, 1, 1)")
-                .status,
-            0);
+  ASSERT_EQ(
+      psql("SET session_replication_role = replica; INSERT INTO families (temple, family, house) VALUES (3, 1, 1)")
+          .status,
+      0);
   r = run(kRun + std::vector<std::string>{"--temples", "3..4", "--postgres", conninfo()});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("--postgres: temple 3: "), std::string::npos) << r.err;
