@@ -7,6 +7,7 @@ set -euo pipefail
 tool=${1:-build/bin/duzavuru-batch}
 n=${2:-10000}
 cores=$(nproc)
+[ -x /usr/bin/time ] || { echo "bench/temples.sh needs /usr/bin/time (Debian package time)" >&2; exit 1; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/duz-temples-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 run=(--seed 1 --today 2026-12-30 -q)
