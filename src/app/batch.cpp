@@ -18,7 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/batch_common.h"
 #include "app/batch_options.h"
+#include "app/batch_temples.h"
 #include "chartlink/chart_text.h"
 #include "export/chart_file.h"
 #include "export/csv.h"
@@ -60,44 +62,6 @@ fs::path executable_folder() {
   return ec ? fs::current_path() : exe.parent_path();
 }
 
-// One line on standard output; a line that does not get there (a full device, a closed output)
-// is a failure, said on standard error.
-bool put_line(const std::string& line) {
-  errno = 0;
-  if (std::fputs(line.c_str(), stdout) >= 0 && std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0) return true;
-  std::cerr << "duzavuru-batch: cannot write to standard output: " << std::strerror(errno != 0 ? errno : EIO) << "\n";
-  return false;
-}
-
-// Standard error: the tool's messages and, on a terminal, one progress line rewritten in place,
-// cleared before anything else is said there and at the end.
-class Console {
- public:
-  explicit Console(bool progress) : progress_(progress) {}
-
-  void progress(const std::string& text) {
-    if (!progress_ || text == line_) return;
-    // Spaces over what the previous line had beyond the new one (the texts are ASCII).
-    const std::size_t pad = line_.size() > text.size() ? line_.size() - text.size() : 0;
-    std::cerr << '\r' << text << std::string(pad, ' ') << std::flush;
-    line_ = text;
-  }
-  void clear() {
-    if (line_.empty()) return;
-    std::cerr << '\r' << std::string(line_.size(), ' ') << '\r' << std::flush;
-    line_.clear();
-  }
-  // One line, "duzavuru-batch: " and the message.
-  void say(const std::string& message) {
-    clear();
-    std::cerr << "duzavuru-batch: " << message << "\n";
-  }
-
- private:
-  bool progress_;
-  std::string line_;  // the progress line shown, empty when none is
-};
-
 // The run's stages on the progress line, as the core reports them.
 class ProgressHost final : public RunHost {
  public:
@@ -127,25 +91,6 @@ class ProgressHost final : public RunHost {
   int shown_step_ = 0;
   int shown_percent_ = -1;
 };
-
-// A text as a JSON string: quotes, backslashes and control characters escaped.
-std::string json_string(std::string_view text) {
-  std::string j = "\"";
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      j += '\\';
-      j += c;
-    } else if (b < 0x20 || b == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", b);
-      j += escaped;
-    } else {
-      j += c;
-    }
-  }
-  return j + '"';
-}
 
 int run(const BatchOptions& o) {
   const auto started = std::chrono::steady_clock::now();
@@ -181,6 +126,8 @@ int run(const BatchOptions& o) {
     settings += std::string(settings.empty() ? "" : ",") + json_string(spec_of(box).setting) + ":" +
                 std::to_string(typed_value(box, read_box(box, boxes[static_cast<std::size_t>(i)], surnames, today_year).value));
   }
+
+  if (o.temples) return run_temples({o, seed, store->Today, store->dict, boxes, settings, started}, console);
 
   ProgressHost host(console);
   const RunOutcome outcome = create_sample(*store, host, boxes, clock);

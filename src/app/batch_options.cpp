@@ -23,14 +23,19 @@ constexpr const char* kUsage =
     "usage: duzavuru-batch [--seed N] [--today YYYY-MM-DD] [--dict DIR] [--set NAME=TEXT]... [--config FILE]\n"
     "                      [--out DIR] [--chart HOUSE FILE] [--register FILE] [--memorial YEAR FILE]\n"
     "                      [--sqlite FILE] [--gedcom HOUSES FILE] [--encoding utf-8|utf-8-bom|cp932] [-q]\n"
+    "       duzavuru-batch --temples N|A..B [--vary NAME=LO..HI]... [--temple-name TEXT] [--jobs N]\n"
+    "                      [--seed N] [--today YYYY-MM-DD] [--set NAME=TEXT]... [--config FILE]\n"
+    "                      [--out DIR] [--sqlite FILE] [--postgres CONNINFO] [--encoding ...] [-q]\n"
     "       duzavuru-batch --help | --version\n"
     "\n"
     "Makes sample records of a temple's parishioner houses without a window: simulates founding houses\n"
     "forward to the present day and writes the sample in the formats asked for, with a one-line JSON\n"
     "summary on standard output.\n";
 
-// The table of a --config file that holds the settings, as --set gives them.
+// The tables of a --config file that hold the settings, as --set gives them, and the settings
+// drawn for each temple, as --vary gives them.
 constexpr const char* kSettingsTable = "set";
+constexpr const char* kVaryTable = "vary";
 
 struct EncodingName {
   const char* name;
@@ -78,7 +83,11 @@ std::string settings_help() {
        "  memorial = [2026, \"nenki.csv\"]\n"
        "  [set]\n"
        "  FounderHouseCount = 40\n"
-       "An option or a setting given on the command line wins over the file's.";
+       "An option or a setting given on the command line wins over the file's.\n"
+       "--temples makes many temples: temple k's seed is mix(SEED + k * 0x9E3779B97F4A7C15) mod 2^53\n"
+       "(SplitMix64), its settings those given with each --vary drawn for it (the table [vary] of a\n"
+       "--config file: FounderHouseCount = \"5..20\"); --out DIR writes DIR/temple-00001/... and\n"
+       "DIR/temples.csv, --sqlite and --postgres one database with a column temple in every table.";
   return h;
 }
 
@@ -87,8 +96,9 @@ std::string settings_help() {
 // nothing else. The settings are taken out here, for --set to take precedence setting by setting.
 class ConfigFile final : public CLI::ConfigBase {
  public:
-  ConfigFile(const CLI::App& app, const CLI::Option& option, std::vector<std::pair<Box, std::string>>& sets)
-      : app_(app), option_(option), sets_(sets) {}
+  ConfigFile(const CLI::App& app, const CLI::Option& option, std::vector<std::pair<Box, std::string>>& sets,
+             std::vector<std::pair<Box, std::string>>& vary)
+      : app_(app), option_(option), sets_(sets), vary_(vary) {}
 
   std::vector<CLI::ConfigItem> from_config(std::istream& input) const override {
     if (option_.count() > 1) throw BadOption{"repeated option: --config"};
@@ -98,7 +108,11 @@ class ConfigFile final : public CLI::ConfigBase {
     for (CLI::ConfigItem& item : CLI::ConfigBase::from_config(input)) {
       const bool marker = item.name == "++" || item.name == "--";  // a table's start or end
       if (item.parents.size() == 1 && item.parents.front() == kSettingsTable) {
-        if (!marker) take_setting(file, item);
+        if (!marker) take_setting(file, item, sets_);
+        continue;
+      }
+      if (item.parents.size() == 1 && item.parents.front() == kVaryTable) {
+        if (!marker) take_setting(file, item, vary_);
         continue;
       }
       if (marker) throw BadOption{file + ": unknown table: " + shown(CLI::detail::join(item.parents, "."), kShownChars)};
@@ -120,19 +134,21 @@ class ConfigFile final : public CLI::ConfigBase {
     return o;
   }
 
-  void take_setting(const std::string& file, const CLI::ConfigItem& item) const {
+  void take_setting(const std::string& file, const CLI::ConfigItem& item,
+                    std::vector<std::pair<Box, std::string>>& into) const {
     const std::optional<Box> box = box_by_setting(item.name);
     if (!box) throw BadOption{file + ": unknown setting: " + shown(item.name, kShownChars)};
-    for (const auto& set : sets_) {
+    for (const auto& set : into) {
       if (set.first == *box) throw BadOption{file + ": setting given twice: " + shown(item.name, kShownChars)};
     }
     if (item.inputs.size() != 1) throw BadOption{file + ": setting " + item.name + " takes one value"};
-    sets_.emplace_back(*box, item.inputs.front());
+    into.emplace_back(*box, item.inputs.front());
   }
 
   const CLI::App& app_;
   const CLI::Option& option_;
   std::vector<std::pair<Box, std::string>>& sets_;
+  std::vector<std::pair<Box, std::string>>& vary_;
 };
 
 // Why the --config file named cannot be read.
@@ -182,6 +198,12 @@ BatchOptions parse_options(int argc, const char* const* argv) {
   CLI::Option* encoding = add("--encoding", "utf-8|utf-8-bom|cp932",
                               "Encoding of every CSV file (without it: persons.csv and houses.csv\n"
                               "utf-8, the register and the memorial services utf-8-bom)");
+  CLI::Option* temples = add("--temples", "N|A..B", "Make temples 1 to N (or A to B of a larger run), see below");
+  CLI::Option* vary = add("--vary", "NAME=LO..HI", "Draw setting NAME for every temple from LO to HI; repeatable")
+                          ->configurable(false);
+  CLI::Option* temple_name = add("--temple-name", "TEXT", "Temples are named TEXT and their number (default vuv)");
+  CLI::Option* postgres = add("--postgres", "CONNINFO", "Write the temples into a PostgreSQL database (libpq)");
+  CLI::Option* jobs = add("--jobs", "N", "Make N temples at once (default: the cores and free memory)");
   CLI::Option* quiet = app.add_flag("-q,--quiet")
                            ->description("No progress line and no warnings on standard error")
                            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -195,8 +217,8 @@ BatchOptions parse_options(int argc, const char* const* argv) {
                              ->configurable(false)
                              ->disable_flag_override()
                              ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  std::vector<std::pair<Box, std::string>> file_sets;
-  app.config_formatter(std::make_shared<ConfigFile>(app, *config, file_sets));
+  std::vector<std::pair<Box, std::string>> file_sets, file_vary;
+  app.config_formatter(std::make_shared<ConfigFile>(app, *config, file_sets, file_vary));
   app.allow_config_extras(CLI::config_extras_mode::error);
 
   try {
@@ -207,11 +229,11 @@ BatchOptions parse_options(int argc, const char* const* argv) {
     throw BadOption{shown(e.what())};
   }
 
-  // Every option but --set is given at most once on the command line: a script that says one
+  // Every option but --set and --vary is given at most once on the command line: a script that says one
   // twice has a mistake in it. (The order lists each value of an option given there.)
   std::map<const CLI::Option*, int> values_given;
   for (const CLI::Option* o : app.parse_order()) {
-    if (o != set && ++values_given[o] > std::max(o->get_type_size_max(), 1)) {
+    if (o != set && o != vary && ++values_given[o] > std::max(o->get_type_size_max(), 1)) {
       throw BadOption{"repeated option: " + o->get_name()};
     }
   }
@@ -313,6 +335,54 @@ BatchOptions parse_options(int argc, const char* const* argv) {
       if (*v == e.name) o.encoding = e.encoding;
     }
     if (!o.encoding) throw BadOption{"--encoding: not utf-8, utf-8-bom or cp932: " + shown(*v, kShownChars)};
+  }
+  if (const auto v = value(temples)) {
+    o.temples = parse_temple_range(*v);
+    if (!o.temples) {
+      throw BadOption{"--temples: not N or A..B from 1 to " + std::to_string(kLastTemple) + ": " + shown(*v, kShownChars)};
+    }
+  }
+  const auto take_variation = [&](const std::string& where, Box box, const std::string& name, const std::string& range) {
+    for (const Variation& given : o.vary) {
+      if (given.box == box) throw BadOption{where + ": setting given twice: " + shown(name, kShownChars)};
+    }
+    for (const auto& given : o.sets) {
+      if (given.first == box) throw BadOption{where + ": setting also given by --set: " + shown(name, kShownChars)};
+    }
+    const auto r = parse_variation_range(range);
+    if (!r) throw BadOption{where + ": expected NAME=LO..HI: " + shown(name + "=" + range, kShownChars)};
+    o.vary.push_back({box, r->first, r->second});
+  };
+  for (const std::string& v : vary->results()) {
+    const std::size_t eq = v.find('=');
+    if (eq == std::string::npos) throw BadOption{"--vary: expected NAME=LO..HI: " + shown(v, kShownChars)};
+    const std::optional<Box> box = box_by_setting(std::string_view(v).substr(0, eq));
+    if (!box) throw BadOption{"--vary: unknown setting: " + shown(v.substr(0, eq), kShownChars)};
+    take_variation("--vary", *box, v.substr(0, eq), v.substr(eq + 1));
+  }
+  for (const auto& [box, range] : file_vary) {
+    bool on_command_line = false;
+    for (const Variation& given : o.vary) on_command_line = on_command_line || given.box == box;
+    if (!on_command_line) take_variation(shown(config->results().front()), box, spec_of(box).setting, range);
+  }
+  if (const auto v = value(temple_name)) o.temple_name = *v;
+  if (const auto v = value(postgres)) o.postgres = *v;
+  if (const auto v = value(jobs)) {
+    const std::optional<uint64_t> n = parse_u64(*v);
+    if (!n || *n < 1 || *n > kMostJobs) {
+      throw BadOption{"--jobs: not a number from 1 to " + std::to_string(kMostJobs) + ": " + shown(*v, kShownChars)};
+    }
+    o.jobs = static_cast<unsigned>(*n);
+  }
+  if (!o.temples) {
+    for (const CLI::Option* needs : {vary, temple_name, postgres, jobs}) {
+      if (needs->count() > 0) throw BadOption{needs->get_name() + ": only with --temples"};
+    }
+    if (!file_vary.empty()) throw BadOption{shown(config->results().front()) + ": [vary] only with --temples"};
+  } else {
+    for (const CLI::Option* one : {chart, reg, memorial, gedcom}) {
+      if (one->count() > 0) throw BadOption{one->get_name() + ": not with --temples (a one-temple run writes it)"};
+    }
   }
   o.quiet = flag(quiet);
   o.version = flag(version);

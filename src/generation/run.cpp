@@ -5,16 +5,18 @@
 #include "generation/founding.h"
 #include "generation/kaimyou.h"
 #include "generation/natal.h"
+#include "platform/parallel.h"
 #include "population/store.h"
 
 namespace duz {
 namespace {
 
 // The person table's pages are committed ahead of the stages that fill it, on a helper thread that
-// stops when they return, however they end.
+// stops when they return, however they end; not with a single processor to run on, where the
+// helper would only take turns with the writer.
 class PrefaultWhileFilling {
  public:
-  explicit PrefaultWhileFilling(PersonTable& t) : table_(t), started_(t.prefault_ahead()) {}
+  explicit PrefaultWhileFilling(PersonTable& t) : table_(t), started_(hardware_threads() > 1 && t.prefault_ahead()) {}
   ~PrefaultWhileFilling() {
     if (started_) table_.stop_prefault();
   }

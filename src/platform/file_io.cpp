@@ -25,7 +25,9 @@ namespace fs = std::filesystem;
 // The live temporaries, for the signal handler: a fixed table that the handler reads without
 // taking a lock or allocating. A temporary whose path does not fit, or that finds the table full,
 // is only removed by its owner (or, once its process is gone, by the next writer of its file).
-constexpr int kSlots = 64;
+// Room for the batch tool's many-temple run at its most workers: each writing a temple's files
+// (four at once) with a few temples' databases made ahead.
+constexpr int kSlots = 1024;
 constexpr int kFree = 0, kFilling = 1, kLive = 2;
 struct Slot {
   std::atomic<int> state{kFree};
@@ -56,6 +58,9 @@ void unregister_temporary(int slot) {
 std::atomic<int> g_placing{0};
 std::atomic<int> g_pending{0};
 std::atomic<bool> g_stopping{false};
+// A stopping signal came: set by the handler before it looks at g_placing, and read by a waiter
+// after it has counted itself, so that one of the two always sees the other (see SignalsWait).
+std::atomic<bool> g_signalled{false};
 // The lines said on stopping, made when the handlers are installed.
 char g_term_line[128], g_int_line[128];
 std::size_t g_term_len = 0, g_int_len = 0;
@@ -75,21 +80,33 @@ std::size_t g_term_len = 0, g_int_len = 0;
 
 void on_signal(int sig) {
   g_pending.store(sig);
+  g_signalled.store(true);
   if (g_placing.load() > 0) return;
   stop(sig);
 }
 
-// While one lives, a stopping signal waits.
+// While one lives, a stopping signal waits. One made once a signal has come (while the handler
+// removes the temporaries on another thread, or waits for other waiters) does not return: the
+// thread does nothing more, so that it makes no file the handler would not know of.
 class SignalsWait {
  public:
-  SignalsWait() { g_placing.fetch_add(1); }
-  ~SignalsWait() {
+  SignalsWait() {
+    g_placing.fetch_add(1);
+    if (g_signalled.load()) {
+      leave();
+      for (;;) ::pause();  // the program is ending on another thread
+    }
+  }
+  ~SignalsWait() { leave(); }
+  SignalsWait(const SignalsWait&) = delete;
+  SignalsWait& operator=(const SignalsWait&) = delete;
+
+ private:
+  static void leave() {
     if (g_placing.fetch_sub(1) == 1) {
       if (const int sig = g_pending.load(); sig != 0) stop(sig);
     }
   }
-  SignalsWait(const SignalsWait&) = delete;
-  SignalsWait& operator=(const SignalsWait&) = delete;
 };
 
 std::string write_error(const fs::path& name, int err) {
@@ -252,7 +269,8 @@ TempFileBeside::TempFileBeside(const fs::path& name, int part) : name_(name) {
   std::string tmpl = (final_.parent_path() / leaf).string();
   int fd = -1, err = 0;
   {
-    // A stopping signal between making the file and registering it would leave it behind.
+    // A stopping signal between making the file and registering it would leave it behind (other
+    // threads make temporaries while its handler runs).
     const SignalsWait wait;
     fd = ::mkstemps(tmpl.data(), 4);
     if (fd >= 0) slot_ = register_temporary(tmpl);

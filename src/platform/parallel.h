@@ -36,14 +36,35 @@ void run_slices(std::size_t count, Work&& work) {
   }
 }
 
-// Threads the machine runs at once for this process (at least 1): the processors it may run on,
-// fewer than the machine's when it is pinned to some (taskset, a container's CPU set).
-inline unsigned hardware_threads() {
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-    return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
-  return std::max(1u, std::thread::hardware_concurrency());
+namespace detail {
+inline thread_local unsigned processor_share = 0;  // 0: no share set on this thread
 }
+
+// Threads the machine runs at once for this process (at least 1): the processors it may run on,
+// fewer than the machine's when it is pinned to some (taskset, a container's CPU set), and no more
+// than the calling thread's share (ProcessorShare) where it has one.
+inline unsigned hardware_threads() {
+  unsigned n = std::max(1u, std::thread::hardware_concurrency());
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) n = static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
+  return detail::processor_share != 0 ? std::min(n, detail::processor_share) : n;
+}
+
+// While it lives, the calling thread's work counts `threads` processors as its own (at least 1):
+// the workers of a pool that keeps every processor busy each take their share, so that the
+// parallel steps of their work split no further than that and start no threads of their own.
+class ProcessorShare {
+ public:
+  explicit ProcessorShare(unsigned threads) : before_(detail::processor_share) {
+    detail::processor_share = std::max(1u, threads);
+  }
+  ~ProcessorShare() { detail::processor_share = before_; }
+  ProcessorShare(const ProcessorShare&) = delete;
+  ProcessorShare& operator=(const ProcessorShare&) = delete;
+
+ private:
+  unsigned before_;
+};
 
 // Slices for n items of at least min_size items each, at most `most` (and at least 1 however few
 // the items are).

@@ -13,13 +13,17 @@ class Rng {
 
   // Expands one 64-bit seed into the generator state with splitmix64.
   void seed_with(uint64_t seed) {
-    for (auto& w : s_) {
-      seed += 0x9E3779B97F4A7C15ull;
-      uint64_t z = seed;
-      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-      z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-      w = z ^ (z >> 31);
-    }
+    for (auto& w : s_) w = splitmix64(seed);
+  }
+
+  // One step of splitmix64: advances `state` by the golden-ratio increment and returns the mixed
+  // value (the n-th output of a generator seeded with x is mix(x + n · 0x9E3779B97F4A7C15)).
+  static uint64_t splitmix64(uint64_t& state) {
+    state += 0x9E3779B97F4A7C15ull;
+    uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
   }
 
   uint64_t next() {

@@ -2,17 +2,30 @@
 #include "population/store.h"
 
 namespace duz {
+namespace {
 
-LoadResult start_up(Store& s, const std::filesystem::path& dict_dir, Clock& clock) {
-  LoadResult loaded = load_data(s.dict, dict_dir);
-  if (!loaded.ok) return loaded;
+// Everything after the dictionaries.
+void start_after_dictionaries(Store& s, Clock& clock) {
   s.fill_word_tables();
   s.rng.seed_with(clock.seed());
   s.HouseCount = 0;
   // Records not yet made are fresh ones, whose count is −1 already.
   for (std::size_t h = 1; h < s.Houses.made(); ++h) s.Houses[h].branch_count = -1;
   s.Today = round_to_day(clock.now());
+}
+
+}  // namespace
+
+LoadResult start_up(Store& s, const std::filesystem::path& dict_dir, Clock& clock) {
+  LoadResult loaded = load_data(s.dict, dict_dir);
+  if (!loaded.ok) return loaded;
+  start_after_dictionaries(s, clock);
   return loaded;
+}
+
+void start_up(Store& s, const Dictionaries& dict, Clock& clock) {
+  s.dict = dict;
+  start_after_dictionaries(s, clock);
 }
 
 std::vector<std::filesystem::path> dictionary_places(const std::filesystem::path& exe_dir) {

@@ -19,6 +19,10 @@ class Store;
 // dictionaries is done.
 LoadResult start_up(Store& s, const std::filesystem::path& dict_dir, Clock& clock);
 
+// The same with dictionaries read once before (for the many stores of a many-temple run): `dict`
+// is copied into the store, then the rest is done as above.
+void start_up(Store& s, const Dictionaries& dict, Clock& clock);
+
 // Where a program looks for the dictionaries when no folder is named: beside the executable (the
 // build folder), then ../share/duzavuru relative to it (an installed program, whatever its prefix).
 std::vector<std::filesystem::path> dictionary_places(const std::filesystem::path& exe_dir);

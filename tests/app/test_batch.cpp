@@ -26,6 +26,7 @@
 #include "chartlink/chart_text.h"
 #include "dict_fixture.h"
 #include "export/csv.h"
+#include "batch_fixture.h"
 #include "file_helpers.h"
 #include "gen_fixture.h"
 #include "generation/run.h"
@@ -36,81 +37,13 @@
 
 namespace fs = std::filesystem;
 using duz::test::read_all;
+using duz::test::BatchTool;
+using duz::test::parse_csv;
+using duz::test::Result;
+using duz::test::summary_field;
+using duz::test::quoted;
 
 namespace {
-
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-class BatchTool : public ::testing::Test {
- protected:
-  // Runs the tool with args; `stdout_to` replaces the redirection of standard output to a file.
-  Result run(const std::vector<std::string>& args, const std::string& stdout_to = "") {
-    std::string cmd = quoted(std::string(DUZ_BIN_DIR) + "/duzavuru-batch");
-    for (const std::string& a : args) cmd += " " + quoted(a);
-    const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-    cmd += (stdout_to.empty() ? " >" + quoted(out.string()) : " " + stdout_to) + " 2>" + quoted(err.string());
-    const int raw = std::system(cmd.c_str());
-    Result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = read_all(out);
-    r.err = read_all(err);
-    return r;
-  }
-
-  duz::test::TempDir tmp_{"batch"};
-  const fs::path& dir_ = tmp_.path();
-};
-
-// Splits an RFC 4180 file into records of fields.
-std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
-  std::vector<std::vector<std::string>> rows(1);
-  std::string field;
-  bool quoted_field = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted_field) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted_field = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted_field = true;
-    } else if (c == ',') {
-      rows.back().push_back(field);
-      field.clear();
-    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      rows.back().push_back(field);
-      field.clear();
-      rows.emplace_back();
-      ++i;
-    } else {
-      field += c;
-    }
-  }
-  if (rows.back().empty()) rows.pop_back();
-  return rows;
-}
-
-// The raw text of a field of the one-line JSON summary: a number, a string with its quotes, an
-// object or a list (the summary nests nothing deeper).
-std::string summary_field(const std::string& summary, const std::string& name) {
-  const std::regex field("\"" + name + "\":(\"[^\"]*\"|\\{[^{}]*\\}|\\[[^\\]]*\\]|[^,{}\\[\\]]+)");
-  std::smatch m;
-  return std::regex_search(summary, m, field) ? m[1].str() : "";
-}
 
 // The summary's settings, NAME=VALUE in its order.
 std::vector<std::string> summary_settings(const std::string& summary) {
@@ -723,7 +656,12 @@ TEST_F(BatchTool, StoppedBySignalLeavesNoTemporary) {
       {SIGTERM, {"--set", "FounderHouseCount=10", "--out", (dir_ / "o").string()}, dir_ / "o", ".persons.csv.", "houses.csv "},
       {SIGINT, {"--set", "FounderHouseCount=40", "--set", "StartYear=1600", "--sqlite", (dir_ / "d" / "x.db").string()},
        dir_ / "d", ".x.db.", ""},
+      // Many temples: each worker's files and the temples' databases made ahead, in the temporary
+      // folder (TMPDIR), beside the database being built.
+      {SIGTERM, {"--temples", "20000", "--jobs", "8", "--sqlite", (dir_ / "t" / "t.db").string()}, dir_ / "t",
+       ".duzavuru-batch.temple-", ""},
   };
+  fs::create_directories(dir_ / "t");
   for (const auto& c : cases) {
     const fs::path err = dir_ / "stderr";
     const pid_t child = fork();
@@ -732,6 +670,7 @@ TEST_F(BatchTool, StoppedBySignalLeavesNoTemporary) {
       // As a shell starts a command in the foreground: both signals at their defaults.
       std::signal(SIGTERM, SIG_DFL);
       std::signal(SIGINT, SIG_DFL);
+      setenv("TMPDIR", (dir_ / "t").c_str(), 1);
       const int out = open("/dev/null", O_WRONLY), e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(out, STDOUT_FILENO);
       dup2(e, STDERR_FILENO);

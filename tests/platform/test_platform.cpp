@@ -223,6 +223,31 @@ TEST(Slices, HardwareThreadsAreTheProcessorsThisProcessMayUse) {
   pinned.join();
 }
 
+// A worker's share holds on its own thread only, nests, ends with it, and never exceeds the
+// processors the process may use.
+TEST(Slices, AThreadsShareOfTheProcessorsBoundsItsOwnThreadsOnly) {
+  const unsigned all = hardware_threads();
+  {
+    const ProcessorShare share(1);
+    EXPECT_EQ(hardware_threads(), 1u);
+    {
+      const ProcessorShare wider(all + 8);
+      EXPECT_EQ(hardware_threads(), all);
+    }
+    EXPECT_EQ(hardware_threads(), 1u);
+    unsigned elsewhere = 0;
+    std::thread other([&] { elsewhere = hardware_threads(); });
+    other.join();
+    EXPECT_EQ(elsewhere, all);
+    // With a share of one, slices of work go no further than the calling thread.
+    const std::size_t slices = slice_count(1'000'000, 10, hardware_threads());
+    EXPECT_EQ(slices, 1u);
+    const ProcessorShare none(0);  // counts as 1
+    EXPECT_EQ(hardware_threads(), 1u);
+  }
+  EXPECT_EQ(hardware_threads(), all);
+}
+
 TEST(Slices, CountsAndRangesSplitTheItemsInOrder) {
   struct CountCase {
     std::size_t n, min_size, most, slices;
