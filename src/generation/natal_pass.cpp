@@ -58,7 +58,10 @@ class Lookups {
  public:
   // With helpers, the deciding thread only waits for their lookups; without, it makes them.
   Lookups(const NatalIndex& index, std::vector<Query>& queries, bool helped)
-      : index_(index), queries_(queries), blocks_((queries.size() + kBlock - 1) / kBlock), ready_(blocks_),
+      : index_(index),
+        queries_(queries),
+        blocks_((queries.size() + kBlock - 1) / kBlock),
+        ready_(blocks_),
         helped_(helped) {}
 
   std::size_t blocks() const { return blocks_; }
