@@ -17,6 +17,8 @@ namespace {
 
 // The last steps report every item; the bar is moved at most this many times per step.
 constexpr int32_t kFinishingSteps = 200;
+// yield reads the clock on every this many calls.
+constexpr int kCallsPerClockRead = 64;
 
 }  // namespace
 
@@ -49,6 +51,10 @@ void GuiRunHost::table_full() {
 void GuiRunHost::beep() { QApplication::beep(); }
 
 void GuiRunHost::yield() {
+  // Reading the clock costs more than many a call's work between two calls: after the first pass,
+  // it is read once in a few calls.
+  if (sinceYield_.isValid() && yieldIntervalMs_ > 0 && ++callsUnclocked_ < kCallsPerClockRead) return;
+  callsUnclocked_ = 0;
   if (sinceYield_.isValid() && sinceYield_.elapsed() < yieldIntervalMs_) return;
   sinceYield_.start();
   showProgress();

@@ -107,6 +107,7 @@ class GuiRunHost final : public duz::RunHost {
  private:
   RunController& run_;
   int progress_ = 0;  // the last position reported
+  int callsUnclocked_ = 0;  // calls of yield since it last read the clock
   QElapsedTimer sinceYield_;
   std::int64_t yieldIntervalMs_ = kDefaultYieldIntervalMs;
 };
