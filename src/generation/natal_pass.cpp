@@ -331,13 +331,19 @@ std::size_t link_window(Store& store, NatalIndex& index, std::vector<Query>& que
 }  // namespace
 
 NatalPassCounts link_natal_houses(Store& store, RunHost* host, unsigned threads) {
+  threads = threads != 0 ? threads : hardware_threads();
+  NatalPassStart start(store, threads);
+  return link_natal_houses(store, start, host, threads);
+}
+
+NatalPassCounts link_natal_houses(Store& store, NatalPassStart& start, RunHost* host, unsigned threads) {
   // A link rewrites remarks and relations, but never into "他家から" or "初代の妻" (its texts begin
   // with "(" or end in "_", or are cut to 30 or 90 bytes), so the persons that qualify when reached
   // are among those that qualified at the start; each is tested again when reached.
   NatalPassCounts counts;
   threads = threads != 0 ? threads : hardware_threads();
-  std::vector<int32_t> incoming;
-  NatalIndex index(store, NatalIndex::kDefaultBucketDays, &incoming, threads);
+  const std::vector<int32_t>& incoming = start.incoming;
+  NatalIndex& index = start.index;
 
   // Every call draws its start first, whatever it finds; so the starts of a window of calls can be
   // drawn before any of them looks up, on the assumption that every person who qualifies now still
