@@ -250,13 +250,19 @@ TempFileBeside::TempFileBeside(const fs::path& name, int part) : name_(name) {
   if (part >= 0) leaf += ".part" + std::to_string(part);
   leaf += "." + std::to_string(::getpid()) + ".XXXXXX.tmp";
   std::string tmpl = (final_.parent_path() / leaf).string();
-  const int fd = ::mkstemps(tmpl.data(), 4);
+  int fd = -1, err = 0;
+  {
+    // A stopping signal between making the file and registering it would leave it behind.
+    const SignalsWait wait;
+    fd = ::mkstemps(tmpl.data(), 4);
+    if (fd >= 0) slot_ = register_temporary(tmpl);
+    else err = errno;
+  }
   if (fd < 0) {
-    fail(errno);
+    fail(err);
     return;
   }
   temp_ = tmpl;
-  slot_ = register_temporary(tmpl);
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);

@@ -1,6 +1,8 @@
 // Work split into a few independent slices, run at once.
 #pragma once
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <exception>
@@ -34,8 +36,14 @@ void run_slices(std::size_t count, Work&& work) {
   }
 }
 
-// Threads the machine runs at once (at least 1).
-inline unsigned hardware_threads() { return std::max(1u, std::thread::hardware_concurrency()); }
+// Threads the machine runs at once for this process (at least 1): the processors it may run on,
+// fewer than the machine's when it is pinned to some (taskset, a container's CPU set).
+inline unsigned hardware_threads() {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 // Slices for n items of at least min_size items each, at most `most` (and at least 1 however few
 // the items are).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <set>
@@ -202,6 +204,23 @@ TEST(Slices, EverySliceRunsOnceAndAFailureComesBackAfterAll) {
   EXPECT_EQ(ended.load(), 4);
 
   run_slices(0, [&](std::size_t) { ADD_FAILURE() << "a slice of none"; });
+}
+
+// A process pinned to some processors runs that many threads at once, not the machine's count.
+TEST(Slices, HardwareThreadsAreTheProcessorsThisProcessMayUse) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  EXPECT_EQ(hardware_threads(), static_cast<unsigned>(CPU_COUNT(&allowed)));
+  int first = 0;
+  while (!CPU_ISSET(first, &allowed)) ++first;
+  std::thread pinned([first] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(hardware_threads(), 1u);
+  });
+  pinned.join();
 }
 
 TEST(Slices, CountsAndRangesSplitTheItemsInOrder) {

@@ -1,6 +1,8 @@
 // The string grid: cell addressing across fixed and scrolling parts, the current-cell rule that
 // drives every window's click handler, the key and wheel hooks, sizes, and owner drawing.
+#include <QAccessible>
 #include <QPainter>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -326,6 +328,62 @@ class TestStringGrid : public QObject {
     QCOMPARE(g.cell(4, 7), QStringLiteral("4:7"));
     g.clearCells();
     QCOMPARE(g.cell(3, 7), QStringLiteral("3:7"));
+  }
+
+  // A screen reader reads the grid through Qt's accessible table: the cells' texts, also after a
+  // change, and the headings of the fixed row and column.
+  void accessibleTableGivesTheCellsTexts() {
+    StringGrid g;
+    fill(g);
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&g);
+    QVERIFY(table);
+    QCOMPARE(table->role(), QAccessible::Table);
+    QAccessibleTableInterface* cells = table->tableInterface();
+    QVERIFY(cells);
+    QCOMPARE(cells->rowCount(), 5);
+    QCOMPARE(cells->columnCount(), 3);
+    for (int r = 0; r < 5; ++r) {
+      for (int c = 0; c < 3; ++c) {
+        QAccessibleInterface* cell = cells->cellAt(r, c);
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("%1,%2").arg(c + 1).arg(r + 1));
+      }
+    }
+    QAccessibleTableCellInterface* cell = cells->cellAt(2, 1)->tableCellInterface();
+    QCOMPARE(cell->rowIndex(), 2);
+    QCOMPARE(cell->columnIndex(), 1);
+    g.setCell(2, 3, QStringLiteral("新しい"));
+    QCOMPARE(cells->cellAt(2, 1)->text(QAccessible::Name), QStringLiteral("新しい"));
+
+    // Every child the table lists reads as the cell it stands for, headings included. (The
+    // heading cells a cell names through its table-cell interface are made for the caller and
+    // left to it, so the headings are read here as the table's children.)
+    QSet<QString> texts;
+    for (int i = 0; i < table->childCount(); ++i) texts.insert(table->child(i)->text(QAccessible::Name));
+    QVERIFY(texts.contains(QStringLiteral("3,5")));
+    QVERIFY(texts.contains(QStringLiteral("3,0")));
+    QVERIFY(texts.contains(QStringLiteral("0,5")));
+  }
+
+  // The cells of a chart-sized grid hash to distinct buckets: the persistent indexes kept for the
+  // accessibility cache live in a hash table, where crowded buckets make dropping them take minutes.
+  // Qt's own hash of an index is row × 16 + column, which gives this grid at most 1 200 values.
+  void cellIndexesHashApart() {
+    StringGrid g;
+    g.setColCount(551);
+    g.setRowCount(41);
+    QAbstractItemModel* m = g.model();
+    QSet<std::size_t> buckets;
+    for (int r = 0; r < m->rowCount(); ++r) {
+      for (int c = 0; c < m->columnCount(); ++c) buckets.insert(qHash(m->index(r, c)) & 0xffff);
+    }
+    // 22 000 cells thrown at random into 65 536 buckets fill about 18 700 of them.
+    QVERIFY2(buckets.size() > 17'000, qPrintable(QString::number(buckets.size())));
+    // The index still names its cell, and the same cell gives an equal index.
+    QCOMPARE(m->index(39, 549).row(), 39);
+    QCOMPARE(m->index(39, 549).column(), 549);
+    QCOMPARE(m->index(7, 300), g.indexOf(301, 8));
+    QVERIFY(!m->index(40, 0).isValid());
   }
 
   void drawHookPaintsEveryCellWhereItIs() {

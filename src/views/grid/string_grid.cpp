@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "views/grid/string_grid_parts.h"
 
@@ -14,6 +15,15 @@ namespace duz::views {
 // ---- model ------------------------------------------------------------------------------------
 
 StringGridModel::StringGridModel(StringGrid* grid) : QAbstractTableModel(grid), grid_(grid) {}
+
+QModelIndex StringGridModel::index(int row, int column, const QModelIndex& parent) const {
+  if (!hasIndex(row, column, parent)) return {};
+  // splitmix64's finalizer over the cell's two coordinates: every bit of the id depends on both.
+  uint64_t x = (static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) | static_cast<uint32_t>(column);
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  return createIndex(row, column, static_cast<quintptr>(x ^ (x >> 31)));
+}
 
 int StringGridModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : std::max(0, grid_->rowCount_ - grid_->fixedRows_);

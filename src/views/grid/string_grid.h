@@ -45,6 +45,11 @@ class StringGridModel final : public QAbstractTableModel {
 
   explicit StringGridModel(StringGrid* grid);
 
+  // The cell's index, its internal id a hash of the cell. Qt hashes a model index as row × 16 +
+  // column + internal id, so the indexes of a large grid would crowd into a narrow run of a hash
+  // table's buckets; the persistent indexes that the accessibility cache keeps of every cell it was
+  // asked for live in such a table, and dropping 20 000 of them took minutes.
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
