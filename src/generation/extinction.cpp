@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 #include "generation/texts.h"
+#include "platform/parallel.h"
 #include "population/store.h"
 
 namespace duz {
 namespace {
+
+// The check runs in ranges of at least this many houses, one thread each.
+constexpr std::size_t kSurvivalSlice = 8192;
 
 // Remarks of persons who are alive but no longer part of the family in the house's blocks.
 bool gone_by_remark(std::string_view remark) {
@@ -43,16 +48,21 @@ bool house_survives(const Store& store, int32_t h) {
   return false;
 }
 
-SurvivalCount ck_dannzetu(const Store& store) {
+SurvivalCount ck_dannzetu(const Store& store, unsigned threads) {
+  // Houses are decided in ranges on several threads, each range's survivors kept apart and joined
+  // in order.
+  const auto houses = static_cast<std::size_t>(std::max(store.HouseCount, 0));
+  std::vector<std::vector<int32_t>> survivors(
+      slice_count(houses, kSurvivalSlice, threads != 0 ? threads : hardware_threads()));
+  run_ranges(houses, survivors.size(), [&](std::size_t k, std::size_t begin, std::size_t end) {
+    for (auto h = static_cast<int32_t>(begin) + 1; h <= static_cast<int32_t>(end); ++h)
+      if (house_survives(store, h)) survivors[k].push_back(h);
+  });
   SurvivalCount out;
-  for (int32_t h = 1; h <= store.HouseCount; ++h) {
-    if (house_survives(store, h)) {
-      ++out.surviving;
-      out.surviving_houses.push_back(h);
-    } else {
-      ++out.extinct;
-    }
-  }
+  for (const std::vector<int32_t>& part : survivors)
+    out.surviving_houses.insert(out.surviving_houses.end(), part.begin(), part.end());
+  out.surviving = static_cast<int32_t>(out.surviving_houses.size());
+  out.extinct = static_cast<int32_t>(houses) - out.surviving;
   return out;
 }
 

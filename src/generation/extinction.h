@@ -34,8 +34,9 @@ struct SurvivalCount {
   std::vector<int32_t> surviving_houses;  // ascending house indices
 };
 
-// Decides every house 1 … HouseCount, in index order.
-SurvivalCount ck_dannzetu(const Store& store);
+// Decides every house 1 … HouseCount, in index order, on `threads` threads (0: one per hardware
+// thread); the count is the same on any number.
+SurvivalCount ck_dannzetu(const Store& store, unsigned threads = 0);
 
 // The text of a surviving house in the "存続家" list (Shift-JIS): the house index in decimal, "-",
 // the surname, one space, the given name of the house's name holder.

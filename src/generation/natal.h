@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "generation/natal_index.h"
 #include "generation/texts.h"
@@ -79,6 +80,18 @@ struct NatalPassCounts {
   bool sequential_tail = false;  // a person stopped qualifying before reached: the rest went one by one
 };
 NatalPassCounts link_natal_houses(Store& store, RunHost* host = nullptr, unsigned threads = 0);
+
+// What the pass starts from: the candidate index and the persons that qualify, in one sweep of the
+// table as it stands (NatalIndex). The sweep reads no posthumous name, so it may run while they
+// are given.
+struct NatalPassStart {
+  std::vector<int32_t> incoming;
+  NatalIndex index;
+  NatalPassStart(const Store& store, unsigned threads)
+      : index(store, NatalIndex::kDefaultBucketDays, &incoming, threads) {}
+};
+// The pass from a start made of the table as the pass finds it.
+NatalPassCounts link_natal_houses(Store& store, NatalPassStart& start, RunHost* host = nullptr, unsigned threads = 0);
 
 // "(" + x + ")" + surname of house x + given name of its name holder (Shift-JIS).
 std::string natal_house_text(const Store& store, int32_t x);

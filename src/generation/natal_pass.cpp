@@ -42,7 +42,9 @@ NatalIndex::Hit look_up(const NatalIndex& index, const Query& k) {
 // Queries are looked up in blocks; a thread that runs out of blocks within this many of the last
 // one linked waits, so that lookups see most of the earlier links and are rarely redone.
 constexpr std::size_t kBlock = 256;
-constexpr std::size_t kLeadBlocks = 4;
+constexpr std::size_t kLeadBlocks = 8;
+// Waiting helpers are woken once per this many blocks decided, not for every block.
+constexpr std::size_t kWakeBlocks = 2;
 // Links ahead whose records are fetched while a link is made.
 constexpr std::size_t kPrefetch = 8;
 
@@ -54,8 +56,13 @@ void prefetch_record(const TDateRec2& p) {
 // The lookups of a pass, shared by the threads that make them.
 class Lookups {
  public:
-  Lookups(const NatalIndex& index, std::vector<Query>& queries)
-      : index_(index), queries_(queries), blocks_((queries.size() + kBlock - 1) / kBlock), ready_(blocks_) {}
+  // With helpers, the deciding thread only waits for their lookups; without, it makes them.
+  Lookups(const NatalIndex& index, std::vector<Query>& queries, bool helped)
+      : index_(index),
+        queries_(queries),
+        blocks_((queries.size() + kBlock - 1) / kBlock),
+        ready_(blocks_),
+        helped_(helped) {}
 
   std::size_t blocks() const { return blocks_; }
 
@@ -75,6 +82,10 @@ class Lookups {
 
   // The deciding thread: block b's lookups, made here if no helper has taken them yet.
   void await(std::size_t b) {
+    if (helped_) {
+      ready_[b].wait(0, std::memory_order_acquire);
+      return;
+    }
     while (ready_[b].load(std::memory_order_acquire) == 0) {
       std::size_t c = claimed_.load(std::memory_order_relaxed);
       if (c < blocks_ && claimed_.compare_exchange_weak(c, c + 1, std::memory_order_relaxed)) {
@@ -88,7 +99,7 @@ class Lookups {
   // Block b is linked: helpers may go further ahead.
   void linked(std::size_t b) {
     linked_.store(b + 1, std::memory_order_release);
-    linked_.notify_all();
+    if ((b + 1) % kWakeBlocks == 0) linked_.notify_all();
   }
 
   // Helpers return as soon as they see it, waiting or not.
@@ -111,6 +122,7 @@ class Lookups {
   std::vector<Query>& queries_;
   const std::size_t blocks_;
   std::vector<std::atomic<uint8_t>> ready_;
+  const bool helped_;
   std::atomic<std::size_t> claimed_{0};
   std::atomic<std::size_t> linked_{0};
   std::atomic<bool> stop_{false};
@@ -118,6 +130,8 @@ class Lookups {
 
 // Queries drawn, looked up and linked at a time: the pass holds this many, not all of them.
 constexpr std::size_t kWindow = std::size_t{1} << 16;
+// A window's queries are filled in from the table in slices of at least this many, one thread each.
+constexpr std::size_t kFillSlice = 4096;
 
 // A link of q to the natal record c, or (share) repeat record q's share of its original's link.
 struct Link {
@@ -288,8 +302,9 @@ std::size_t link_window(Store& store, NatalIndex& index, std::vector<Query>& que
                         NatalPassCounts& counts) {
   const bool linker_behind = threads >= 2;
   Linker linker(store, index, queries.size(), linker_behind);
-  Lookups lookups(index, queries);
-  const std::size_t helpers = std::min<std::size_t>(threads - (linker_behind ? 2 : 1), lookups.blocks());
+  const std::size_t blocks = (queries.size() + kBlock - 1) / kBlock;
+  const std::size_t helpers = std::min<std::size_t>(threads - (linker_behind ? 2 : 1), blocks);
+  Lookups lookups(index, queries, helpers > 0);
   std::size_t reached = 0;
   // Slice 0 decides, slice 1 links when it runs behind, the others look up.
   run_slices(1 + std::size_t{linker_behind} + helpers, [&](std::size_t k) {
@@ -316,13 +331,19 @@ std::size_t link_window(Store& store, NatalIndex& index, std::vector<Query>& que
 }  // namespace
 
 NatalPassCounts link_natal_houses(Store& store, RunHost* host, unsigned threads) {
+  threads = threads != 0 ? threads : hardware_threads();
+  NatalPassStart start(store, threads);
+  return link_natal_houses(store, start, host, threads);
+}
+
+NatalPassCounts link_natal_houses(Store& store, NatalPassStart& start, RunHost* host, unsigned threads) {
   // A link rewrites remarks and relations, but never into "他家から" or "初代の妻" (its texts begin
   // with "(" or end in "_", or are cut to 30 or 90 bytes), so the persons that qualify when reached
   // are among those that qualified at the start; each is tested again when reached.
   NatalPassCounts counts;
   threads = threads != 0 ? threads : hardware_threads();
-  std::vector<int32_t> incoming;
-  NatalIndex index(store, NatalIndex::kDefaultBucketDays, &incoming, threads);
+  const std::vector<int32_t>& incoming = start.incoming;
+  NatalIndex& index = start.index;
 
   // Every call draws its start first, whatever it finds; so the starts of a window of calls can be
   // drawn before any of them looks up, on the assumption that every person who qualifies now still
@@ -338,19 +359,22 @@ NatalPassCounts link_natal_houses(Store& store, RunHost* host, unsigned threads)
     const Rng drawn_from = store.rng;
     queries.assign(n, Query{});
     for (Query& k : queries) k.from = std::max(store.R(store.PersonCount - 1), 1);
-    for (std::size_t i = 0; i < n; ++i) {
-      const int32_t q = incoming[done + i];
-      const TDateRec2& p = store.Persons[q];
-      Query& k = queries[i];
-      k.q = q;
-      k.home_house = p.home_house;
-      k.sex = p.sex;
-      k.founder_wife = is_founder_wife(p);
-      k.named_founder = p.name.view() == words::kFounder;
-      k.repeat = is_repeat(p);
-      k.birth = p.birth;
-      if (p.away == 1) k.self = index.entry_of(q, p.sex, p.birth);
-    }
+    // The persons as they stand, read on all the threads (nothing is linked meanwhile).
+    run_ranges(n, slice_count(n, kFillSlice, threads), [&](std::size_t, std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) {
+        const int32_t q = incoming[done + i];
+        const TDateRec2& p = store.Persons[q];
+        Query& k = queries[i];
+        k.q = q;
+        k.home_house = p.home_house;
+        k.sex = p.sex;
+        k.founder_wife = is_founder_wife(p);
+        k.named_founder = p.name.view() == words::kFounder;
+        k.repeat = is_repeat(p);
+        k.birth = p.birth;
+        if (p.away == 1) k.self = index.entry_of(q, p.sex, p.birth);
+      }
+    });
     const std::size_t reached = link_window(store, index, queries, threads, counts);
     if (reached == n) {
       done += n;

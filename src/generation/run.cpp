@@ -1,5 +1,8 @@
 #include "generation/run.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "generation/branches.h"
 #include "generation/extinction.h"
 #include "generation/founding.h"
@@ -85,8 +88,15 @@ RunOutcome create_sample(Store& s, RunHost& host, BoxTexts& boxes, Clock& clock)
     p.natal_person = 0;
   }
   RunOutcome outcome = make_sample(s, host, boxes, clock);
-  kai_saku(s, &host);
-  link_natal_houses(s, &host);
+  // The natal pass's sweep of the table reads no posthumous name: it runs on the other threads
+  // while the names are given on this one, which alone talks to the host.
+  const unsigned threads = hardware_threads();
+  std::optional<NatalPassStart> natal;
+  run_slices(threads > 1 ? 2 : 1, [&](std::size_t k) {
+    if (k == 0) kai_saku(s, &host);
+    if (k == 1 || threads == 1) natal.emplace(s, std::max(threads - 1, 1u));
+  });
+  link_natal_houses(s, *natal, &host);
   SurvivalCount survival = ck_dannzetu(s);
   outcome.extinct = survival.extinct;
   outcome.surviving = survival.surviving;

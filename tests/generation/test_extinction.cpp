@@ -198,4 +198,27 @@ TEST(HouseSurvival, SameAsThePlainScanOnRandomStores) {
   EXPECT_GT(extinct, 500);
 }
 
+// Enough houses for the check to run in several ranges: the same houses on any number of threads.
+TEST(HouseSurvival, SameOnAnyNumberOfThreads) {
+  test::SampleShape shape;
+  shape.persons = 300'000;
+  shape.houses = 30'000;
+  shape.birth_spread_days = 80 * 365;
+  shape.max_blocks = 6;
+  shape.alive_percent = 10;
+  auto st = test::random_store(7, shape);
+  std::vector<int32_t> expected;
+  for (int32_t h = 1; h <= st->HouseCount; ++h)
+    if (test::reference_survives(*st, h)) expected.push_back(h);
+  ASSERT_GT(expected.size(), 1000u);
+  ASSERT_LT(expected.size(), static_cast<std::size_t>(st->HouseCount) - 1000);
+  for (unsigned threads : {1u, 2u, 4u, 15u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    const SurvivalCount r = ck_dannzetu(*st, threads);
+    EXPECT_EQ(r.surviving_houses, expected);
+    EXPECT_EQ(r.surviving, static_cast<int32_t>(expected.size()));
+    EXPECT_EQ(r.extinct, st->HouseCount - r.surviving);
+  }
+}
+
 }  // namespace

@@ -585,7 +585,7 @@ TEST(NatalLinks, SameAsTheCyclicScanOnLargerStoresWithAnyNumberOfThreads) {
     auto reference = test::random_store(seed, shape);
     test::reference_natal_pass(*reference);
     const int32_t next_draw = reference->R(1 << 30);
-    for (unsigned threads : {1u, 2u, 5u}) {
+    for (unsigned threads : {1u, 2u, 4u, 5u, 15u}) {
       SCOPED_TRACE("threads " + std::to_string(threads));
       auto a = test::random_store(seed, shape);
       const NatalPassCounts counts = link_natal_houses(*a, nullptr, threads);

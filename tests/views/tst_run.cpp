@@ -141,6 +141,8 @@ struct BusyView {
   bool seen = false;
   bool commandsOff = true;
   bool barShown = false;
+  int barValue = 0;
+  int branchProgress = 0;  // the stage's count the bar stands for
   bool popupShown = false;
   QString pauseCaption;
   QString runCaption;
@@ -153,6 +155,8 @@ BusyView lookAt(Program& p) {
   v.seen = true;
   for (QWidget* w : stageCommands(p.f())) v.commandsOff = v.commandsOff && !w->isEnabled();
   v.barShown = ui(p.f()).ProgressBar1->isVisible();
+  v.barValue = ui(p.f()).ProgressBar1->value();
+  v.branchProgress = p.store->gen.BranchProgress;
   v.popupShown = p.popup().isVisible();
   v.pauseCaption = ui(p.popup()).Button2->text();
   v.runCaption = ui(p.f()).Button6->text();
@@ -318,6 +322,9 @@ class TestRun : public QObject {
 
     QVERIFY2(firstPause->cursorAtAct > 0, "the branch stage ended before the pause");
     QVERIFY(during.seen && during.commandsOff && during.barShown && during.popupShown);
+    // Whenever events are let through, the bar shows the branch houses made so far.
+    QVERIFY(during.branchProgress > 0);
+    QCOMPARE(during.barValue, during.branchProgress);
     QCOMPARE(during.pauseCaption, QStringLiteral("処理中断"));
     QCOMPARE(during.runCaption, QStringLiteral("作成中"));
     QVERIFY(during.hasCursor);

@@ -17,6 +17,8 @@ namespace {
 
 // The last steps report every item; the bar is moved at most this many times per step.
 constexpr int32_t kFinishingSteps = 200;
+// yield reads the clock on every this many calls.
+constexpr int kCallsPerClockRead = 64;
 
 }  // namespace
 
@@ -49,17 +51,26 @@ void GuiRunHost::table_full() {
 void GuiRunHost::beep() { QApplication::beep(); }
 
 void GuiRunHost::yield() {
+  // Reading the clock costs more than many a call's work between two calls: after the first pass,
+  // it is read once in a few calls.
+  if (sinceYield_.isValid() && yieldIntervalMs_ > 0 && ++callsUnclocked_ < kCallsPerClockRead) return;
+  callsUnclocked_ = 0;
   if (sinceYield_.isValid() && sinceYield_.elapsed() < yieldIntervalMs_) return;
   sinceYield_.start();
+  showProgress();
   QCoreApplication::processEvents();
 }
 
 void GuiRunHost::progress(int position) {
-  // Called for every branch house: the bar is touched only when it would change, and QProgressBar
-  // repaints at once only when the filled part grows visibly; the rest waits for the next yield.
+  progress_ = position;
+  if (position == 0) showProgress();
+}
+
+void GuiRunHost::showProgress() {
+  // QProgressBar repaints at once only when the filled part grows visibly.
   QProgressBar* bar = run_.window().runProgressBar();
   if (bar->maximum() != duz::kProgressRange || bar->minimum() != 0) bar->setRange(0, duz::kProgressRange);
-  if (bar->value() != position) bar->setValue(position);
+  if (bar->value() != progress_) bar->setValue(progress_);
 }
 
 void GuiRunHost::progress_counters(int houses, int persons) {
@@ -128,6 +139,7 @@ bool RunController::createSample() {
   window_.setCreateCaption(QStringLiteral("作成中"));
   duz::BoxTexts boxes = window_.collectBoxTexts();
   outcome_ = duz::create_sample(store_, host_, boxes, clock_);
+  host_.showProgress();
   if (outcome_.founding_complete) {
     // The lines were judged at the end of the branch stage; the natal links made since can end a
     // line, and the list must say of every house what its member grid says.
@@ -165,6 +177,7 @@ void RunController::resumeBranchStage() {
   state_.set(SampleState::State::Running);
   st_bunnke();
   duz::resume_branch_stage(store_, host_, outcome_);
+  host_.showProgress();
   state_.set(outcome_.paused ? SampleState::State::Paused : SampleState::State::Idle);
 }
 

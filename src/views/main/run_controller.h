@@ -80,9 +80,15 @@ class GuiRunHost final : public duz::RunHost {
   void table_full() override;
   void beep() override;
   // Processes pending events, but at most every few milliseconds: the branch stage calls this
-  // before every person, far more often than the screen needs.
+  // before every person, far more often than the screen needs. The run's progress bar is brought
+  // to the last position first.
   void yield() override;
+  // Called for every branch house: the position is kept and shown on the bar at the next pass of
+  // the event loop (at once when it is 0), since even a bar that does not repaint formats its text
+  // to find that out.
   void progress(int position) override;
+  // Shows the last position reported on the run's progress bar.
+  void showProgress();
   void progress_counters(int houses, int persons) override;
   void settings_in_effect(const duz::BoxTexts& boxes) override;
   void stage_starts() override;
@@ -100,6 +106,8 @@ class GuiRunHost final : public duz::RunHost {
 
  private:
   RunController& run_;
+  int progress_ = 0;  // the last position reported
+  int callsUnclocked_ = 0;  // calls of yield since it last read the clock
   QElapsedTimer sinceYield_;
   std::int64_t yieldIntervalMs_ = kDefaultYieldIntervalMs;
 };
