@@ -73,10 +73,10 @@ struct Program {
   TForm1& f() { return *w.form1; }
 };
 
-Program& program() {
-  static Program p;
-  return p;
-}
+// Made by main after the application and destroyed before it, since the windows need it.
+Program* g_program = nullptr;
+
+Program& program() { return *g_program; }
 
 void BM_FullListFill(benchmark::State& state) {
   Program& p = program();
@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  program();
+  auto made = std::make_unique<Program>();
+  g_program = made.get();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
