@@ -20,10 +20,6 @@ struct OrderedWriting {
   std::size_t formatters = 0;  // 0: one per hardware thread
 };
 
-// Memory that one thread writes all the time is kept apart from another's by this alignment: two
-// threads writing the same cache line (a string's length, a flag) slow each other down many times.
-inline constexpr std::size_t kOwnCacheLine = 128;
-
 // One chunk's bytes, on cache lines of its own.
 struct alignas(kOwnCacheLine) OrderedChunk {
   std::string bytes;

@@ -36,6 +36,11 @@ void run_slices(std::size_t count, Work&& work) {
   }
 }
 
+// Memory that one thread writes all the time is kept apart from another's by this alignment (of
+// the state each slice keeps): two threads writing the same cache line (a string's length, a flag)
+// slow each other down many times.
+inline constexpr std::size_t kOwnCacheLine = 128;
+
 // Threads the machine runs at once for this process (at least 1): the processors it may run on,
 // fewer than the machine's when it is pinned to some (taskset, a container's CPU set).
 inline unsigned hardware_threads() {
@@ -82,6 +87,17 @@ template <class Work>
 void run_ranges(std::span<const std::size_t> bounds, Work&& work) {
   if (bounds.empty()) return;
   run_slices(bounds.size() - 1, [&](std::size_t k) { work(k, bounds[k], bounds[k + 1]); });
+}
+
+// The lists that slices made, each of its own, joined in slice order.
+template <class T>
+std::vector<T> joined(const std::vector<std::vector<T>>& parts) {
+  std::size_t total = 0;
+  for (const std::vector<T>& part : parts) total += part.size();
+  std::vector<T> all;
+  all.reserve(total);
+  for (const std::vector<T>& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
 }
 
 }  // namespace duz
