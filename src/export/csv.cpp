@@ -1,8 +1,11 @@
 #include "export/csv.h"
 
+#include <algorithm>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "platform/parallel.h"
 #include "platform/sjis.h"
 #include "population/families.h"
 #include "population/fields.h"
@@ -34,44 +37,42 @@ std::string header_of(std::span<const Field<Record>> fields) {
 }  // namespace
 
 void CsvRows::text(std::string_view sjis) {
-  sep();
-  std::string& out = *out_;
-  const std::size_t at = out.size();
-  if (encoding_ == CsvEncoding::cp932)
-    out += sjis;
-  else
-    texts_.append(out, sjis);
+  // Room for the text quoted, every byte of it a quote.
+  char* const start = sep(2 * Utf8TextWriter::most_bytes(sjis.size()) + 2);
+  char* const end =
+      encoding_ == CsvEncoding::cp932 ? std::copy(sjis.begin(), sjis.end(), start) : texts_.put(start, sjis);
   // A Shift-JIS trail byte is never a comma, a quote, CR or LF: the quoting rule reads the bytes
   // of either encoding alike.
-  if (!needs_quotes(std::string_view(out).substr(at))) return;
-  quoted_.assign(out, at, std::string::npos);
-  out.resize(at);
-  out += '"';
+  if (!needs_quotes(std::string_view(start, static_cast<std::size_t>(end - start)))) return end_at(end);
+  quoted_.assign(start, end);
+  char* p = start;
+  *p++ = '"';
   for (char c : quoted_) {
-    if (c == '"') out += '"';
-    out += c;
+    if (c == '"') *p++ = '"';
+    *p++ = c;
   }
-  out += '"';
+  *p++ = '"';
+  end_at(p);
 }
 
 void CsvRows::date(TDateTime t) {
-  sep();
   const Ymd d = decode_date(t);
   if (d.year < 0 || d.year > 9999) {
-    *out_ += iso_date(t);
-    return;
+    const std::string iso = iso_date(t);
+    return end_at(std::copy(iso.begin(), iso.end(), sep(iso.size())));
   }
-  const char tmp[10] = {static_cast<char>('0' + d.year / 1000),
-                        static_cast<char>('0' + d.year / 100 % 10),
-                        static_cast<char>('0' + d.year / 10 % 10),
-                        static_cast<char>('0' + d.year % 10),
-                        '-',
-                        static_cast<char>('0' + d.month / 10),
-                        static_cast<char>('0' + d.month % 10),
-                        '-',
-                        static_cast<char>('0' + d.day / 10),
-                        static_cast<char>('0' + d.day % 10)};
-  out_->append(tmp, sizeof tmp);
+  char* p = sep(10);
+  p[0] = static_cast<char>('0' + d.year / 1000);
+  p[1] = static_cast<char>('0' + d.year / 100 % 10);
+  p[2] = static_cast<char>('0' + d.year / 10 % 10);
+  p[3] = static_cast<char>('0' + d.year % 10);
+  p[4] = '-';
+  p[5] = static_cast<char>('0' + d.month / 10);
+  p[6] = static_cast<char>('0' + d.month % 10);
+  p[7] = '-';
+  p[8] = static_cast<char>('0' + d.day / 10);
+  p[9] = static_cast<char>('0' + d.day % 10);
+  end_at(p + 10);
 }
 
 std::string persons_csv_header() { return header_of(person_fields()); }
@@ -86,34 +87,39 @@ WriteResult write_sample_csv(const Store& s, const fs::path& dir, CsvEncoding en
 
   // Each file's temporary is removed by its destructor unless it was put in place.
   OutputFile persons(dir / "persons.csv");
-  if (persons.ok()) {
-    write_csv(
-        persons, encoding, persons_csv_header(), static_cast<std::size_t>(s.PersonCount - 1),
-        [&](CsvRows& csv, std::size_t first, std::size_t last) {
-          for (std::size_t k = first; k < last; ++k) {
-            const auto i = static_cast<int32_t>(k) + 1;
-            csv.record(i, person_fields(), s.Persons[i]);
-          }
-        },
-        how);
-    persons.finish();
-  }
-  if (!persons.ok()) return persons.failure();
   OutputFile houses(dir / "houses.csv");
-  if (houses.ok()) {
-    write_csv(
-        houses, encoding, houses_csv_header(), static_cast<std::size_t>(s.HouseCount),
-        [&](CsvRows& csv, std::size_t first, std::size_t last) {
-          for (std::size_t k = first; k < last; ++k)
-            csv.record(static_cast<int64_t>(k) + 1, house_fields(), s.Houses[k + 1]);
-        },
-        how);
+  // The families are derived while the persons and the houses are written.
+  std::optional<People> derived;
+  std::vector<Family> families;
+  run_slices(2, [&](std::size_t slice) {
+    if (slice == 1) {
+      derived.emplace(s);
+      families = families_of(s, *derived);
+      return;
+    }
+    if (persons.ok()) {
+      write_csv(persons, encoding, persons_csv_header(), static_cast<std::size_t>(s.PersonCount - 1),
+                [&](CsvRows& csv, std::size_t first, std::size_t last) {
+                  for (std::size_t k = first; k < last; ++k) {
+                    const auto i = static_cast<int32_t>(k) + 1;
+                    csv.record(i, person_fields(), s.Persons[i]);
+                  }
+                },
+                how);
+      persons.finish();
+    }
+    if (!persons.ok() || !houses.ok()) return;
+    write_csv(houses, encoding, houses_csv_header(), static_cast<std::size_t>(s.HouseCount),
+              [&](CsvRows& csv, std::size_t first, std::size_t last) {
+                for (std::size_t k = first; k < last; ++k)
+                  csv.record(static_cast<int64_t>(k) + 1, house_fields(), s.Houses[k + 1]);
+              },
+              how);
     houses.finish();
-  }
+  });
+  if (!persons.ok()) return persons.failure();
   if (!houses.ok()) return houses.failure();
-
-  const People people(s);
-  const std::vector<Family> families = families_of(s, people);
+  const People& people = *derived;
   // A person who is no one's (a missing partner) is 0, as in persons.csv; a date that is not set
   // is an empty cell.
   const auto person = [&people](CsvRows& csv, int32_t record) {

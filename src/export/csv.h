@@ -4,6 +4,7 @@
 // CR LF after every record.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -51,19 +52,22 @@ class alignas(kOwnCacheLine) CsvRows {
  public:
   explicit CsvRows(CsvEncoding encoding) : encoding_(encoding) {}
 
-  // The rows made from now on are appended to out.
-  void into(std::string& out) { out_ = &out; }
+  // The rows made from now on are appended to out, until done().
+  void into(std::string& out) {
+    out_ = &out;
+    used_ = out.size();
+  }
+  // Ends the rows appended to the string given to into().
+  void done() { out_->resize(used_); }
 
   void integer(int64_t v) {
-    sep();
-    char tmp[24];
-    const auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
-    out_->append(tmp, r.ptr);
+    char* p = sep(21);
+    end_at(std::to_chars(p, p + 20, v).ptr);
   }
   void date(TDateTime t);
   void text(std::string_view sjis);  // a Shift-JIS text
   // A cell with nothing in it: a date that is not set.
-  void empty() { sep(); }
+  void empty() { end_at(sep(0)); }
   void value(FieldKind kind, const FieldValue& v) {
     switch (kind) {
       case FieldKind::integer: integer(v.integer); break;
@@ -88,18 +92,34 @@ class alignas(kOwnCacheLine) CsvRows {
     end_row();
   }
   void end_row() {
-    out_->append("\r\n", 2);
+    char* p = room(2);
+    p[0] = '\r';
+    p[1] = '\n';
+    end_at(p + 2);
     first_ = true;
   }
 
  private:
-  void sep() {
-    if (!first_) *out_ += ',';
-    first_ = false;
+  // The cells are written at the end of what is used of the string, which is grown ahead in large
+  // steps, so that a cell costs no check of its own beyond one comparison.
+  char* room(std::size_t n) {
+    if (out_->size() - used_ < n) out_->resize(std::max(2 * out_->size(), used_ + n + kGrowBy));
+    return out_->data() + used_;
   }
+  void end_at(const char* p) { used_ = static_cast<std::size_t>(p - out_->data()); }
+  // Room for the separator and n bytes after it; where the cell starts.
+  char* sep(std::size_t n) {
+    char* p = room(n + 1);
+    if (!first_) *p++ = ',';
+    first_ = false;
+    return p;
+  }
+
+  static constexpr std::size_t kGrowBy = 64 * 1024;
 
   CsvEncoding encoding_;
   std::string* out_ = nullptr;
+  std::size_t used_ = 0;
   Utf8TextWriter texts_;
   std::string scratch_;
   std::string quoted_;
@@ -123,6 +143,7 @@ void write_csv(OutputFile& out, CsvEncoding encoding, std::string_view header, s
       [&](std::size_t k, std::size_t first, std::size_t last, std::string& bytes) {
         makers[k].into(bytes);
         rows(makers[k], first, last);
+        makers[k].done();
       },
       how);
 }

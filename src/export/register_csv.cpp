@@ -32,6 +32,27 @@ class Column {
 
 using PersonColumn = Column<TDateRec2>;
 
+// The register lists persons in order of death, so that each row reads records from all over the
+// tables: the records of later rows are fetched while a row is written, stage by stage (the
+// person, then its house, then the house's name holder), so that several rows' reads are under way
+// at once.
+void fetch_ahead(const Store& s, std::span<const int32_t> persons, std::size_t i, std::size_t last) {
+  if (i + 16 < last) {
+    const char* r = reinterpret_cast<const char*>(&s.Persons[persons[i + 16]]);
+    for (std::size_t at = 0; at < sizeof(TDateRec2); at += 64) __builtin_prefetch(r + at);
+  }
+  if (i + 8 < last) {
+    if (const TDateRec* h = house_of(s, s.Persons[persons[i + 8]].house)) {
+      __builtin_prefetch(h);
+      __builtin_prefetch(&h->name_holder);
+    }
+  }
+  if (i + 4 < last) {
+    const TDateRec* h = house_of(s, s.Persons[persons[i + 4]].house);
+    if (h != nullptr && h->name_holder >= 1 && h->name_holder < s.PersonCount) __builtin_prefetch(&s.Persons[h->name_holder]);
+  }
+}
+
 }  // namespace
 
 WriteResult write_register_csv(const Store& s, std::span<const int32_t> persons, const std::filesystem::path& file,
@@ -43,11 +64,14 @@ WriteResult write_register_csv(const Store& s, std::span<const int32_t> persons,
       file, encoding, "house,house_label,person,name,sex,kaimyou,death,death_wareki,death_age,relation,remark",
       persons.size(),
       [&](CsvRows& csv, std::size_t first, std::size_t last) {
+        std::string label;
         for (std::size_t i = first; i < last; ++i) {
+          fetch_ahead(s, persons, i, last);
           const int32_t p = persons[i];
           const TDateRec2& r = s.Persons[p];
           house.write(csv, r);
-          csv.text(house_label(s, r.house));
+          house_label(s, r.house, label);
+          csv.text(label);
           csv.integer(p);
           name.write(csv, r);
           sex.write(csv, r);
@@ -77,7 +101,7 @@ WriteResult write_memorial_csv(const Store& s, std::span<const Memorial> memoria
   return write_csv_file(
       file, encoding, "date,memorial,house,house_label,address,phone,person,name,kaimyou,death", memorials.size(),
       [&](CsvRows& csv, std::size_t first, std::size_t last) {
-        std::string address;
+        std::string address, label;
         for (std::size_t i = first; i < last; ++i) {
           const Memorial& m = memorials[i];
           const TDateRec2& r = s.Persons[m.person];
@@ -85,7 +109,8 @@ WriteResult write_memorial_csv(const Store& s, std::span<const Memorial> memoria
           csv.date(m.date);
           csv.text(names[static_cast<std::size_t>(m.kind)]);
           house.write(csv, r);
-          csv.text(house_label(s, r.house));
+          house_label(s, r.house, label);
+          csv.text(label);
           address.assign(address1);
           if (h != nullptr) address += h->address2.view();
           csv.text(address);
