@@ -1,10 +1,10 @@
 // Every file the batch tool writes of the full sample (100 founding houses from 1450), each against
 // writing its bytes: the four CSV files of --out, the register, the memorial services of a year
 // and the chart text of the largest line. An iteration writes the file as the batch tool does
-// (with the listing the file needs), then the same bytes as dd writes them (1 MiB writes into the
-// file, truncated), so that both run on the same machine at the same moment; the counters give the
-// median time of each and the median of their ratios. Arguments: formatters (0: one per processor
-// this process may use; run under taskset for fewer).
+// (with the listing the file needs; the *Listed ones from a listing made beforehand), then the same bytes as dd writes
+// them (1 MiB writes into the file, truncated), so that both run on the same machine at the same moment; the counters
+// give the median time of each and the median of their ratios. Arguments: formatters (0: one per processor this process
+// may use; run under taskset for fewer).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -166,6 +166,22 @@ void BM_MemorialCsv(benchmark::State& state) {
   });
 }
 
+// The same two files from a register listed beforehand: the writing alone.
+void BM_RegisterCsvListed(benchmark::State& state) {
+  const Store& s = sample().s;
+  const std::vector<int32_t> persons = death_register(s, RegisterOrder::by_death);
+  const fs::path file = folder() / "register.csv";
+  measure(state, {file}, [&] { return write_register_csv(s, persons, file, CsvEncoding::utf8_bom, how(state)).ok; });
+}
+
+void BM_MemorialCsvListed(benchmark::State& state) {
+  const Store& s = sample().s;
+  const std::vector<Memorial> m = memorials_of_year(s, death_register(s, RegisterOrder::by_death), 2026);
+  const fs::path file = folder() / "memorial.csv";
+  measure(state, {file},
+          [&] { return write_memorial_csv(s, m, sj("東京都中野区"), file, CsvEncoding::utf8_bom, how(state)).ok; });
+}
+
 void BM_ChartText(benchmark::State& state) {
   Store& s = sample().s;
   const fs::path file = folder() / "chart.txt";
@@ -182,6 +198,8 @@ void remove_folder() {
 BENCHMARK(BM_SampleCsv)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_RegisterCsv)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_MemorialCsv)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_RegisterCsvListed)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_MemorialCsvListed)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ChartText)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int main(int argc, char** argv) {

@@ -64,7 +64,7 @@ WriteResult write_register_csv(const Store& s, std::span<const int32_t> persons,
       file, encoding, "house,house_label,person,name,sex,kaimyou,death,death_wareki,death_age,relation,remark",
       persons.size(),
       [&](CsvRows& csv, std::size_t first, std::size_t last) {
-        std::string label;
+        std::string label, wareki;
         for (std::size_t i = first; i < last; ++i) {
           fetch_ahead(s, persons, i, last);
           const int32_t p = persons[i];
@@ -77,7 +77,8 @@ WriteResult write_register_csv(const Store& s, std::span<const int32_t> persons,
           sex.write(csv, r);
           kaimyou.write(csv, r);
           death.write(csv, r);
-          csv.text(wareki_date(s.dict, r.death));
+          wareki_date(s.dict, r.death, wareki);
+          csv.text(wareki);
           death_age.write(csv, r);
           relation.write(csv, r);
           remark.write(csv, r);
