@@ -277,10 +277,11 @@ int run_temples(const TempleRunStart& run, Console& console) {
   std::vector<std::string> files;
   if (o.out) {
     const fs::path list = *o.out / "temples.csv";
-    CsvWriter csv(list, o.encoding.value_or(CsvEncoding::utf8));
-    write_temple_csv_header(csv);
-    for (const TempleRow& row : rows) write_temple_csv_row(csv, row);
-    if (const WriteResult r = csv.commit(); !r.ok) {
+    const WriteResult r = write_csv_file(list, o.encoding.value_or(CsvEncoding::utf8), temple_csv_header(), rows.size(),
+                                         [&](CsvRows& csv, std::size_t first, std::size_t last) {
+                                           for (std::size_t i = first; i < last; ++i) write_temple_csv_row(csv, rows[i]);
+                                         });
+    if (!r.ok) {
       console.say(r.message);
       return kFailed;
     }

@@ -17,7 +17,7 @@ void TextOut::reserve(std::size_t n) {
 
 // One part of the line, written by one thread: its house blocks, and ahead of them the texts of
 // the linked houses its entries name.
-struct LineParts::Part {
+struct alignas(kOwnCacheLine) LineParts::Part {
   std::size_t first = 0;  // houses line_[first … last)
   std::size_t last = 0;
   TextOut out;
@@ -26,12 +26,11 @@ struct LineParts::Part {
 
 LineParts::LineParts(const Store& s, const MemberIndex& members, std::span<const int32_t> line)
     : s_(s), members_(members), line_(line) {
-  constexpr std::size_t kMostParts = 4;
   constexpr std::size_t kMembersPerPart = 128;
   const auto weight = [&](std::size_t k) { return members_.members(line_[k]).size(); };
   std::size_t all = 0;
   for (std::size_t k = 0; k < line_.size(); ++k) all += weight(k);
-  bounds_ = weighted_bounds(line_.size(), slice_count(all, kMembersPerPart, kMostParts), weight);
+  bounds_ = weighted_bounds(line_.size(), slice_count(all, kMembersPerPart, hardware_threads()), weight);
 }
 
 void LineParts::write(const HouseBlockWriter& rules, std::span<const int32_t> levels, std::span<const int64_t> starts,

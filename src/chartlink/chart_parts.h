@@ -102,7 +102,7 @@ class HouseBlockWriter {
 };
 
 // A line of houses cut into parts: line[first … last) per part, of about equal numbers of members
-// (one part per 128, at most 4). Keeps references to its arguments.
+// (one part per 128, at most one per hardware thread). Keeps references to its arguments.
 class LineParts {
  public:
   LineParts(const Store& s, const MemberIndex& members, std::span<const int32_t> line);

@@ -85,13 +85,13 @@ std::vector<TempleValue> temple_values(const TempleRow& row) {
   return v;
 }
 
-void write_temple_csv_header(CsvWriter& csv) {
+std::string temple_csv_header() {
   std::string header;
   for (const TempleColumn& c : temple_columns()) header += (header.empty() ? "" : ",") + c.name;
-  csv.header(header);
+  return header;
 }
 
-void write_temple_csv_row(CsvWriter& csv, const TempleRow& row) {
+void write_temple_csv_row(CsvRows& csv, const TempleRow& row) {
   for (const TempleValue& v : temple_values(row)) {
     if (v.text)
       csv.text(v.sjis);

@@ -54,8 +54,8 @@ struct TempleValue {
 std::vector<TempleValue> temple_values(const TempleRow& row);
 
 // temples.csv: the header and one row per temple.
-void write_temple_csv_header(CsvWriter& csv);
-void write_temple_csv_row(CsvWriter& csv, const TempleRow& row);
+std::string temple_csv_header();
+void write_temple_csv_row(CsvRows& csv, const TempleRow& row);
 
 // The tables of a one-temple database as the many-temple database holds them.
 struct TableColumn {

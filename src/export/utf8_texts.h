@@ -2,9 +2,11 @@
 // short texts.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +21,13 @@ namespace duz {
 // read; the tables agree with it on every whole character.
 class Utf8TextWriter {
  public:
-  void append(std::string& out, std::string_view s) {
-    const std::size_t start = out.size();
+  // The most bytes a text of n Shift-JIS bytes takes in UTF-8: a single byte (a half-width kana)
+  // or a byte that does not convert (U+FFFD) takes three.
+  static constexpr std::size_t most_bytes(std::size_t n) { return 3 * n; }
+
+  // Writes s in UTF-8 at p, which has room for most_bytes(s.size()); returns the end.
+  char* put(char* p, std::string_view s) {
+    char* const start = p;
     for (std::size_t i = 0; i < s.size();) {
       const auto b = static_cast<unsigned char>(s[i]);
       const Entry* e = &single(b);
@@ -31,14 +38,22 @@ class Utf8TextWriter {
           used = 2;
         }
         if (e->len == kInvalid) {
-          out.resize(start);
-          out += utf8(s);
-          return;
+          const std::string whole = utf8(s);
+          return std::copy(whole.begin(), whole.end(), start);
         }
       }
-      out.append(e->bytes, e->len);
+      // Three bytes copied whatever the length: each byte read has room for three.
+      std::memcpy(p, e->bytes, 3);
+      p += e->len;
       i += used;
     }
+    return p;
+  }
+
+  void append(std::string& out, std::string_view s) {
+    const std::size_t start = out.size();
+    out.resize(start + most_bytes(s.size()));
+    out.resize(static_cast<std::size_t>(put(out.data() + start, s) - out.data()));
   }
 
  private:

@@ -36,6 +36,11 @@ void run_slices(std::size_t count, Work&& work) {
   }
 }
 
+// Memory that one thread writes all the time is kept apart from another's by this alignment (of
+// the state each slice keeps): two threads writing the same cache line (a string's length, a flag)
+// slow each other down many times.
+inline constexpr std::size_t kOwnCacheLine = 128;
+
 namespace detail {
 inline thread_local unsigned processor_share = 0;  // 0: no share set on this thread
 }
@@ -103,6 +108,17 @@ template <class Work>
 void run_ranges(std::span<const std::size_t> bounds, Work&& work) {
   if (bounds.empty()) return;
   run_slices(bounds.size() - 1, [&](std::size_t k) { work(k, bounds[k], bounds[k + 1]); });
+}
+
+// The lists that slices made, each of its own, joined in slice order.
+template <class T>
+std::vector<T> joined(const std::vector<std::vector<T>>& parts) {
+  std::size_t total = 0;
+  for (const std::vector<T>& part : parts) total += part.size();
+  std::vector<T> all;
+  all.reserve(total);
+  for (const std::vector<T>& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
 }
 
 }  // namespace duz

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/parallel.h"
+#include "platform/parallel_sort.h"
 #include "platform/sjis.h"
 #include "population/era.h"
 #include "population/same_person.h"
@@ -23,13 +25,14 @@ struct Key {
   int32_t person;
 };
 
+// Each order ends with the person, so that no two keys are equivalent.
 void sort_keys(std::vector<Key>& keys, RegisterOrder order) {
   if (order == RegisterOrder::by_death) {
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    parallel_sort(keys, [](const Key& a, const Key& b) {
       return a.death != b.death ? a.death < b.death : a.person < b.person;
     });
   } else {
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    parallel_sort(keys, [](const Key& a, const Key& b) {
       if (a.house != b.house) return a.house < b.house;
       return a.death != b.death ? a.death < b.death : a.person < b.person;
     });
@@ -50,12 +53,17 @@ const TDateRec* house_of(const Store& s, int32_t h) {
 std::vector<int32_t> death_register(const Store& s, RegisterOrder order) {
   const std::vector<int32_t> same = same_person_as(s);
   const std::vector<int32_t> life = life_records(s, same);
-  std::vector<Key> keys;
-  for (int32_t p = 1; p < s.PersonCount; ++p) {
-    if (same[static_cast<std::size_t>(p)] != p) continue;
-    const int32_t l = life[static_cast<std::size_t>(p)];
-    if (l != 0 && s.Persons[l].death <= s.Today) keys.push_back(key_of(s, l));
-  }
+  // Runs of persons at once, each into a list of its own, joined in person order.
+  const auto persons_in_use = static_cast<std::size_t>(std::max(s.PersonCount - 1, 0));
+  std::vector<std::vector<Key>> parts(slice_count(persons_in_use, 65'536, hardware_threads()));
+  run_ranges(persons_in_use, parts.size(), [&](std::size_t k, std::size_t first, std::size_t last) {
+    for (auto p = static_cast<int32_t>(first) + 1; p <= static_cast<int32_t>(last); ++p) {
+      if (same[static_cast<std::size_t>(p)] != p) continue;
+      const int32_t l = life[static_cast<std::size_t>(p)];
+      if (l != 0 && s.Persons[l].death <= s.Today) parts[k].push_back(key_of(s, l));
+    }
+  });
+  std::vector<Key> keys = joined(parts);
   sort_keys(keys, order);
   std::vector<int32_t> persons(keys.size());
   std::transform(keys.begin(), keys.end(), persons.begin(), [](const Key& k) { return k.person; });
@@ -69,28 +77,39 @@ void sort_register(const Store& s, std::vector<int32_t>& persons, RegisterOrder 
   std::transform(keys.begin(), keys.end(), persons.begin(), [](const Key& k) { return k.person; });
 }
 
-std::string house_label(const Store& s, int32_t h) {
+void house_label(const Store& s, int32_t h, std::string& out) {
   static const std::string ie = sj("家");
+  out.clear();
   const TDateRec* house = house_of(s, h);
-  if (house == nullptr) return {};
-  std::string t(house->surname.view());
-  if (house->name_holder >= 1 && house->name_holder < s.PersonCount) t += s.Persons[house->name_holder].name.view();
-  return t += ie;
+  if (house == nullptr) return;
+  out += house->surname.view();
+  if (house->name_holder >= 1 && house->name_holder < s.PersonCount) out += s.Persons[house->name_holder].name.view();
+  out += ie;
+}
+
+std::string house_label(const Store& s, int32_t h) {
+  std::string t;
+  house_label(s, h, t);
+  return t;
 }
 
 std::span<const MemorialKind> memorial_kinds() { return kMemorials; }
 
 std::vector<Memorial> memorials_of_year(const Store& s, std::span<const int32_t> persons, int32_t y) {
-  std::vector<Memorial> out;
-  for (const int32_t p : persons) {
-    const Ymd d = decode_date(s.Persons[p].death);
-    for (std::size_t k = 0; k < std::size(kMemorials); ++k) {
-      if (d.year + kMemorials[k].years_after != y) continue;
-      const TDateTime date = encode_date(y, d.month, std::min(d.day, days_in_month(y, d.month)));
-      out.push_back({date, p, static_cast<int32_t>(k)});
+  std::vector<std::vector<Memorial>> parts(slice_count(persons.size(), 65'536, hardware_threads()));
+  run_ranges(persons.size(), parts.size(), [&](std::size_t part, std::size_t first, std::size_t last) {
+    for (const int32_t p : persons.subspan(first, last - first)) {
+      const Ymd d = decode_date(s.Persons[p].death);
+      for (std::size_t k = 0; k < std::size(kMemorials); ++k) {
+        if (d.year + kMemorials[k].years_after != y) continue;
+        const TDateTime date = encode_date(y, d.month, std::min(d.day, days_in_month(y, d.month)));
+        parts[part].push_back({date, p, static_cast<int32_t>(k)});
+      }
     }
-  }
-  std::sort(out.begin(), out.end(), [](const Memorial& a, const Memorial& b) {
+  });
+  std::vector<Memorial> out = joined(parts);
+  // A person has one service in a year at the most, so no two are equivalent.
+  parallel_sort(out, [](const Memorial& a, const Memorial& b) {
     return a.date != b.date ? a.date < b.date : a.person < b.person;
   });
   return out;

@@ -36,6 +36,8 @@ const TDateRec* house_of(const Store& s, int32_t h);
 
 // The house label: the surname, the given name of the house's name holder, then "家" (Shift-JIS).
 std::string house_label(const Store& s, int32_t h);
+// The same into out, for writers of millions of labels.
+void house_label(const Store& s, int32_t h, std::string& out);
 
 struct MemorialKind {
   int32_t years_after;    // the year of the service is the year of death plus this

@@ -1,6 +1,7 @@
 #include "population/era.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "platform/sjis.h"
 
@@ -15,18 +16,30 @@ EraYear era_of_year(const Dictionaries& dict, int32_t y) {
   return {{}, y + 1, false};
 }
 
-std::string wareki_date(const Dictionaries& dict, TDateTime t) {
+void wareki_date(const Dictionaries& dict, TDateTime t, std::string& out) {
   static const std::string unknown = sj("不明"), nen = sj("年"), gatsu = sj("月"), nichi = sj("日");
   const Ymd d = decode_date(t);
   const EraYear e = era_of_year(dict, d.year);
-  if (!e.found) return unknown;
-  std::string s(e.name);
-  s += std::to_string(e.year);
-  s += nen;
-  s += std::to_string(d.month);
-  s += gatsu;
-  s += std::to_string(d.day);
-  s += nichi;
+  if (!e.found) {
+    out = unknown;
+    return;
+  }
+  const auto number = [&out](int32_t v) {
+    char digits[12];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+  };
+  out.assign(e.name);
+  number(e.year);
+  out += nen;
+  number(d.month);
+  out += gatsu;
+  number(d.day);
+  out += nichi;
+}
+
+std::string wareki_date(const Dictionaries& dict, TDateTime t) {
+  std::string s;
+  wareki_date(dict, t, s);
   return s;
 }
 

@@ -27,5 +27,7 @@ EraYear era_of_year(const Dictionaries& dict, int32_t y);
 // A date as era name, era year, month and day in decimal, for example 令和3年4月5日 (Shift-JIS);
 // "不明" when the year lies before every searched era.
 std::string wareki_date(const Dictionaries& dict, TDateTime t);
+// The same into out, for writers of millions of dates.
+void wareki_date(const Dictionaries& dict, TDateTime t, std::string& out);
 
 }  // namespace duz

@@ -5,6 +5,7 @@
 #include <utility>
 #include <string>
 
+#include "platform/parallel.h"
 #include "platform/sjis.h"
 #include "population/same_person.h"
 #include "population/store.h"
@@ -77,9 +78,13 @@ std::vector<Family> families_of(const Store& s, const People& people, std::span<
 }
 
 std::vector<Family> families_of(const Store& s, const People& people) {
-  std::vector<int32_t> all(static_cast<std::size_t>(s.HouseCount > 0 ? s.HouseCount : 0));
-  std::iota(all.begin(), all.end(), 1);
-  return families_of(s, people, all);
+  // Runs of houses at once, each into a list of its own, joined in house order.
+  const auto houses = static_cast<std::size_t>(s.HouseCount > 0 ? s.HouseCount : 0);
+  std::vector<std::vector<Family>> parts(slice_count(houses, 4'096, hardware_threads()));
+  run_ranges(houses, parts.size(), [&](std::size_t k, std::size_t first, std::size_t last) {
+    for (std::size_t h = first; h < last; ++h) add_house(s, people, static_cast<int32_t>(h) + 1, parts[k]);
+  });
+  return joined(parts);
 }
 
 SampleCounts sample_counts(const Store& s, const People& people) {

@@ -58,7 +58,7 @@ MemberIndex::MemberIndex(const Store& s, const std::vector<std::uint8_t>& wanted
   // reads one field of every record, so it waits on memory: a large table is read in slices, one
   // thread each, whose picks are joined in slice order (the order of a single pass).
   const auto persons = static_cast<std::size_t>(std::max(s.PersonCount - 1, 0));
-  std::vector<std::vector<std::pair<int32_t, int32_t>>> slices(slice_count(persons, 16'384, 4));
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> slices(slice_count(persons, 16'384, hardware_threads()));
   run_ranges(persons, slices.size(), [&](std::size_t k, std::size_t begin, std::size_t end) {
     std::vector<std::pair<int32_t, int32_t>>& picked = slices[k];
     for (auto p = static_cast<int32_t>(begin) + 1; p <= static_cast<int32_t>(end); ++p) {

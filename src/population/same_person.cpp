@@ -91,7 +91,7 @@ using Pairs = std::vector<std::pair<int32_t, int32_t>>;
 template <class F>
 std::vector<Pairs> in_chunks(int32_t first, int32_t last, int32_t min_chunk, int threads, F f) {
   const auto n = static_cast<std::size_t>(std::max(last - first + 1, 0));
-  const unsigned most = threads > 0 ? static_cast<unsigned>(threads) : std::min(hardware_threads(), 4u);
+  const unsigned most = threads > 0 ? static_cast<unsigned>(threads) : hardware_threads();
   std::vector<Pairs> out(slice_count(n, static_cast<std::size_t>(min_chunk), most));
   run_ranges(n, out.size(), [&](std::size_t k, std::size_t begin, std::size_t end) {
     f(first + static_cast<int32_t>(begin), first + static_cast<int32_t>(end) - 1, out[k]);

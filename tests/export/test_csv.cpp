@@ -20,12 +20,14 @@
 #include <vector>
 
 #include "export/csv.h"
+#include "export/register_csv.h"
 #include "file_helpers.h"
 #include "gen_fixture.h"
 #include "generation/run.h"
 #include "line_fixture.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
+#include "population/death_register.h"
 #include "population/families.h"
 #include "population/fields.h"
 #include "population/same_person.h"
@@ -169,12 +171,11 @@ TEST_F(CsvWriter, Encodings) {
     EXPECT_EQ(houses.substr(0, row), (c.encoding == CsvEncoding::utf8_bom ? bom : "") + houses_csv_header() + "\r\n");
     EXPECT_EQ(houses.substr(row, c.house_starts.size()), c.house_starts);
 
-    duz::CsvWriter own(dir_ / "own.csv", c.encoding);
-    own.header("a,b");
-    own.text(sj("花,子"));
-    own.integer(1);
-    own.end_row();
-    ASSERT_TRUE(own.commit().ok);
+    ASSERT_TRUE(write_csv_file(dir_ / "own.csv", c.encoding, "a,b", 1, [](CsvRows& csv, std::size_t, std::size_t) {
+                  csv.text(sj("花,子"));
+                  csv.integer(1);
+                  csv.end_row();
+                }).ok);
     EXPECT_EQ(read_all(dir_ / "own.csv"), c.own_file);
   }
 }
@@ -421,6 +422,71 @@ TEST(SampleCsv, FamiliesOfAGeneratedSampleReadBack) {
     EXPECT_TRUE(children.insert(row[1]).second) << "person " << row[1] << " is a child of two families";
   }
   fs::remove_all(dir);
+}
+
+// However the rows are cut into chunks and however many threads make them, every file has the
+// bytes of one pass over the rows: the sample's four files, the register and the memorial services,
+// in all three encodings. The chunks include one row each, a chunk count that is not a multiple of
+// the formatters, and a last chunk shorter than the others.
+TEST(SampleCsv, EveryChunkingWritesTheBytesOfOnePass) {
+  test::TempDir tmp("csv-chunks");
+  auto s = test::make_store(300'000, 3'000);
+  BoxTexts boxes = test::boxes_with(*s, {{Box::FounderHouseCount, "12"}});
+  FixedClock clock(s->Today, 5);
+  RunHost host;
+  create_sample(*s, host, boxes, clock);
+  ASSERT_GT(s->PersonCount, 1000);
+  const std::vector<int32_t> deceased = death_register(*s, RegisterOrder::by_death);
+  const std::vector<Memorial> memorials = memorials_of_year(*s, deceased, 2026);
+  ASSERT_GT(memorials.size(), 10u);
+  const std::string address1 = sj("東京都中野区");
+  const auto write_all = [&](const fs::path& dir, CsvEncoding encoding, const OrderedWriting& how) {
+    ASSERT_TRUE(write_sample_csv(*s, dir, encoding, how).ok);
+    ASSERT_TRUE(write_register_csv(*s, deceased, dir / "register.csv", encoding, how).ok);
+    ASSERT_TRUE(write_memorial_csv(*s, memorials, address1, dir / "memorial.csv", encoding, how).ok);
+  };
+  const char* const names[] = {"persons.csv",  "houses.csv",   "families.csv",
+                               "children.csv", "register.csv", "memorial.csv"};
+  const OrderedWriting one_pass{std::size_t{1} << 30, 1};
+  const OrderedWriting chunkings[] = {{1, 3}, {7, 2}, {10, 4}, {333, 3}, {16384, 0}};
+  for (const CsvEncoding encoding : {CsvEncoding::utf8, CsvEncoding::utf8_bom, CsvEncoding::cp932}) {
+    const fs::path expected = tmp.path() / "one-pass";
+    write_all(expected, encoding, one_pass);
+    for (const OrderedWriting& how : chunkings) {
+      const fs::path dir = tmp.path() / ("chunks-" + std::to_string(how.chunk));
+      write_all(dir, encoding, how);
+      for (const char* name : names) {
+        EXPECT_EQ(read_all(dir / name), read_all(expected / name))
+            << name << " in chunks of " << how.chunk << ", encoding " << static_cast<int>(encoding);
+      }
+    }
+  }
+}
+
+// A sample without records: every file is its header row alone.
+TEST(SampleCsv, NoRecordsWriteHeadersOnly) {
+  test::TempDir tmp("csv-empty");
+  Store s(8, 4);
+  s.PersonCount = 1;
+  s.HouseCount = 0;
+  ASSERT_TRUE(write_sample_csv(s, tmp.path()).ok);
+  EXPECT_EQ(read_all(tmp.path() / "persons.csv"), persons_csv_header() + "\r\n");
+  EXPECT_EQ(read_all(tmp.path() / "houses.csv"), houses_csv_header() + "\r\n");
+  EXPECT_EQ(read_all(tmp.path() / "families.csv"), families_csv_header() + "\r\n");
+  EXPECT_EQ(read_all(tmp.path() / "children.csv"), children_csv_header() + "\r\n");
+  ASSERT_TRUE(write_register_csv(s, {}, tmp.path() / "register.csv").ok);
+  EXPECT_EQ(read_all(tmp.path() / "register.csv"),
+            "\xEF\xBB\xBFhouse,house_label,person,name,sex,kaimyou,death,death_wareki,death_age,relation,remark\r\n");
+}
+
+// A full disk under the register: the device's error, as for any file.
+TEST(SampleCsv, RegisterOnAFullDiskFails) {
+  auto s = test::make_line_store();
+  const std::vector<int32_t> deceased = death_register(*s, RegisterOrder::by_death);
+  ASSERT_FALSE(deceased.empty());
+  const WriteResult r = write_register_csv(*s, deceased, "/dev/full", CsvEncoding::utf8, OrderedWriting{1, 2});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, "cannot write /dev/full: No space left on device");
 }
 
 // The four files are placed together: when the third or the fourth cannot take its new file (a

@@ -13,6 +13,7 @@
 #include "platform/lazy_array.h"
 #include "platform/number_text.h"
 #include "platform/parallel.h"
+#include "platform/parallel_sort.h"
 #include "platform/prefault.h"
 #include "platform/rng.h"
 #include "platform/sjis.h"
@@ -246,6 +247,22 @@ TEST(Slices, AThreadsShareOfTheProcessorsBoundsItsOwnThreadsOnly) {
     EXPECT_EQ(hardware_threads(), 1u);
   }
   EXPECT_EQ(hardware_threads(), all);
+}
+
+// Sorted in slices and merged in rounds, any number of elements comes out as std::sort orders
+// them: an odd number of runs, runs of one element, fewer elements than a slice.
+TEST(Slices, ParallelSortIsTheOneOrder) {
+  Rng rng(7);
+  for (const auto& [n, min_slice] : std::vector<std::pair<std::size_t, std::size_t>>{
+           {0, 1}, {1, 1}, {5, 1}, {1'000, 1}, {1'000, 7}, {100'003, 1'000}, {100'000, 65'536}, {300'000, 16'384}}) {
+    std::vector<std::pair<int32_t, int32_t>> v(n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = {rng.R(50), static_cast<int32_t>(i)};
+    std::vector<std::pair<int32_t, int32_t>> expected = v;
+    std::sort(expected.begin(), expected.end());
+    parallel_sort(v, std::less<>(), min_slice);
+    EXPECT_EQ(v, expected) << n << " in slices of " << min_slice;
+  }
+  EXPECT_EQ(joined(std::vector<std::vector<int>>{{1, 2}, {}, {3}, {4, 5}}), (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
 TEST(Slices, CountsAndRangesSplitTheItemsInOrder) {
