@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "generation/texts.h"
+#include "platform/parallel.h"
 #include "population/store.h"
 
 namespace duz {
@@ -44,15 +46,22 @@ bool house_survives(const Store& store, int32_t h) {
 }
 
 SurvivalCount ck_dannzetu(const Store& store) {
-  SurvivalCount out;
-  for (int32_t h = 1; h <= store.HouseCount; ++h) {
-    if (house_survives(store, h)) {
-      ++out.surviving;
-      out.surviving_houses.push_back(h);
-    } else {
-      ++out.extinct;
+  // Each house is judged on its own: slices of the houses at once, their survivors joined in order.
+  const auto houses = static_cast<std::size_t>(std::max(store.HouseCount, 0));
+  const std::size_t count = slice_count(houses, 8192, hardware_threads());
+  std::vector<std::vector<int32_t>> surviving(count);
+  run_ranges(houses, count, [&](std::size_t k, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const auto h = static_cast<int32_t>(i + 1);
+      if (house_survives(store, h)) surviving[k].push_back(h);
     }
+  });
+  SurvivalCount out;
+  for (const std::vector<int32_t>& part : surviving) {
+    out.surviving_houses.insert(out.surviving_houses.end(), part.begin(), part.end());
   }
+  out.surviving = static_cast<int32_t>(out.surviving_houses.size());
+  out.extinct = store.HouseCount - out.surviving;
   return out;
 }
 
