@@ -6,8 +6,8 @@
 //
 // Also measured: a whole run with the register, memorial and statistics windows open or closed
 // (the longest stall at its end, from the last beat of its last steps to the program being idle
-// with every open window refilled), and the database save's progress bar (the longest time it
-// stood still).
+// with every open window refilled, and the longest within its stages and its last steps), and the
+// database save's progress bar (the longest time it stood still).
 //
 // Usage: bench_view_stalls [founders [start-year [repetitions]]]; QT_QPA_PLATFORM=offscreen is set.
 #include <QAction>
@@ -135,9 +135,13 @@ struct Bench {
     settle([] { return true; });
   }
 
-  // A whole run: the longest stall at its end (from the last beat of its last steps on) and over
-  // the whole run, in milliseconds.
-  std::pair<double, double> runStalls(const std::function<bool()>& refilled) {
+  struct RunStalls {
+    double end = 0;        // from the last beat of its last steps on
+    double running = 0;    // begun while a stage ran
+    double finishing = 0;  // begun during its last steps
+  };
+  // A whole run's longest stalls, in milliseconds.
+  RunStalls runStalls(const std::function<bool()>& refilled) {
     beat->start();
     bool started = false;
     QTimer::singleShot(20, [&] {
@@ -151,7 +155,14 @@ struct Bench {
     for (std::size_t i = 0; i < b.size(); ++i) {
       if (b[i].state == SampleState::State::Running || b[i].state == SampleState::State::Finishing) lastRewriting = i;
     }
-    return {Heartbeat::longest(b, lastRewriting), Heartbeat::longest(b)};
+    RunStalls r;
+    r.end = Heartbeat::longest(b, lastRewriting);
+    for (std::size_t i = 1; i <= lastRewriting; ++i) {
+      const double gap = static_cast<double>(b[i].ns - b[i - 1].ns) / 1e6;
+      if (b[i - 1].state == SampleState::State::Finishing) r.finishing = std::max(r.finishing, gap);
+      else r.running = std::max(r.running, gap);
+    }
+    return r;
   }
 
   // The database save: the longest stall and the longest time its progress bar stood still.
@@ -237,7 +248,10 @@ int main(int argc, char** argv) {
     reg.hide();
     if (auto* m = reg.memorialWindow()) m->hide();
     if (auto* s = b.f().mainMenu().statistics()) s->hide();
-    add("run's end, windows closed", b.runStalls([] { return true; }).first);
+    const Bench::RunStalls closed = b.runStalls([] { return true; });
+    add("run's end, windows closed", closed.end);
+    add("run: a stage (founding, branches)", closed.running);
+    add("run: its last steps (names, natal links)", closed.finishing);
 
     add("過去帳 (register window opens)", b.stall([&] { b.f().findChild<QPushButton*>(QStringLiteral("kakochou"))->click(); },
                                                 registerFilled));
@@ -274,8 +288,7 @@ int main(int argc, char** argv) {
       StatisticsWindow* s = b.f().mainMenu().statistics();
       return registerFilled() && s && !s->statistics().alive.empty();
     });
-    add("run's end, register/memorial/statistics open", open.first);
-    add("whole run (longest stall anywhere)", open.second);
+    add("run's end, register/memorial/statistics open", open.end);
   }
   print(figures);
   std::filesystem::remove_all(b.dir);
