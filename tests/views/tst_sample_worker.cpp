@@ -45,6 +45,16 @@ bool wait_for(const std::atomic<bool>& flag) {
   return flag;
 }
 
+// A program after a run of 12 houses from 1700, its worker idle.
+std::unique_ptr<TestProgram> made_program() {
+  auto p = std::make_unique<TestProgram>(200'000, 10'000, duz::encode_date(2026, 12, 30), 21);
+  p->f().show();
+  p->settings("12", "1700");
+  QTest::mouseClick(ui(p->f()).Button6, Qt::LeftButton);
+  p->f().worker().waitForIdle();
+  return p;
+}
+
 }  // namespace
 
 class TestSampleWorker : public QObject {
@@ -167,11 +177,8 @@ class TestSampleWorker : public QObject {
   // commands that would change it are off and a run is refused; at its end the window is filled
   // or the file written as the direct call makes it, and the commands are on again.
   void windowCommandsGiveTheirResultAndHoldTheSample() {
-    TestProgram p(200'000, 10'000, duz::encode_date(2026, 12, 30), 21);
-    p.f().show();
-    p.settings("12", "1700");
-    QTest::mouseClick(ui(p.f()).Button6, Qt::LeftButton);
-    p.f().worker().waitForIdle();
+    const std::unique_ptr<TestProgram> made = made_program();
+    TestProgram& p = *made;
     QVERIFY(p.f().sampleState().idle());
     const duz::Store& s = *p.store;
     TForm2& reg = *p.w.form2;
@@ -253,11 +260,8 @@ class TestSampleWorker : public QObject {
 
   // The statistics window while its figures are computed, for looking at.
   void statisticsWhileComputed() {
-    TestProgram p(200'000, 10'000, duz::encode_date(2026, 12, 30), 21);
-    p.f().show();
-    p.settings("12", "1700");
-    QTest::mouseClick(ui(p.f()).Button6, Qt::LeftButton);
-    p.f().worker().waitForIdle();
+    const std::unique_ptr<TestProgram> made = made_program();
+    TestProgram& p = *made;
     p.f().mainMenu().showStatistics();
     StatisticsWindow& w = *p.f().mainMenu().statistics();
     QCOMPARE(w.SummaryLabel->text(), QStringLiteral("集計中"));

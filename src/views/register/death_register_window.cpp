@@ -92,19 +92,22 @@ void TForm2::FormCreate() {
 
 void TForm2::fillRegister() {
   stale_ = false;
-  listing_ = true;
   register_->clear();
   StringGrid1->setColCount(1);
   Label27->setText(QStringLiteral("作成中"));
-  enableCommands(false);
   StringGrid1->viewport()->update();
-  auto persons = std::make_shared<std::vector<int32_t>>();
   const duz::RegisterOrder order = register_order(order_);
+  listInWorker(QStringLiteral("過去帳を作成しています"), order,
+               [order, &store = store_] { return duz::death_register(store, order); });
+}
+
+void TForm2::listInWorker(const QString& phase, duz::RegisterOrder order, std::function<std::vector<int32_t>()> list) {
+  listing_ = true;
+  enableCommands(false);
+  auto persons = std::make_shared<std::vector<int32_t>>();
   SampleWorker::Job job;
-  job.phase = QStringLiteral("過去帳を作成しています");
-  job.work = [persons, order, &store = store_](const SampleWorker::Progress&) {
-    *persons = duz::death_register(store, order);
-  };
+  job.phase = phase;
+  job.work = [persons, list = std::move(list)](const SampleWorker::Progress&) { *persons = list(); };
   job.done = [this, persons, order] {
     register_->setPersons(std::move(*persons), order);
     showFilled();
@@ -136,23 +139,12 @@ void TForm2::enableCommands(bool on) {
 void TForm2::reorder() {
   const duz::RegisterOrder order = register_order(order_);
   if (order == register_->order() || stale_) return;
-  listing_ = true;
-  enableCommands(false);
-  auto sorted = std::make_shared<std::vector<int32_t>>();
-  SampleWorker::Job job;
-  job.phase = QStringLiteral("過去帳を並べ替えています");
   // The register held changes only when a job ends: the work reads it undisturbed.
-  job.work = [sorted, order, &store = store_, &model = *register_](const SampleWorker::Progress&) {
-    *sorted = model.persons();
-    duz::sort_register(store, *sorted, order);
-  };
-  job.done = [this, sorted, order] {
-    register_->setPersons(std::move(*sorted), order);
-    showFilled();
-  };
-  job.context = this;
-  job.bar = ProgressBar1;
-  SampleWorker::run(worker_, std::move(job));
+  listInWorker(QStringLiteral("過去帳を並べ替えています"), order, [order, &store = store_, &model = *register_] {
+    std::vector<int32_t> sorted = model.persons();
+    duz::sort_register(store, sorted, order);
+    return sorted;
+  });
 }
 
 void TForm2::followSample(SampleWorker& worker) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "views/grid/string_grid.h"
 #include "views/register/register_model.h"
@@ -80,6 +81,9 @@ class TForm2 : public QWidget {
   void showFilled();
   // Sorts the register held into the flag's order with the worker.
   void reorder();
+  // Lists the register with `list` on the worker thread, the window busy meanwhile; the persons
+  // listed are in `order`.
+  void listInWorker(const QString& phase, duz::RegisterOrder order, std::function<std::vector<int32_t>()> list);
   // The order and save buttons on or off.
   void enableCommands(bool on);
   // The register emptied while a run rewrites the sample.
