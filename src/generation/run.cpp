@@ -1,10 +1,13 @@
 #include "generation/run.h"
 
+#include <algorithm>
+
 #include "generation/branches.h"
 #include "generation/extinction.h"
 #include "generation/founding.h"
 #include "generation/kaimyou.h"
 #include "generation/natal.h"
+#include "platform/parallel.h"
 #include "population/store.h"
 
 namespace duz {
@@ -75,13 +78,16 @@ RunOutcome make_sample(Store& s, RunHost& host, BoxTexts& boxes, Clock& clock) {
 }
 
 RunOutcome create_sample(Store& s, RunHost& host, BoxTexts& boxes, Clock& clock) {
-  for (int32_t k = 1; k <= s.PersonCount - 1; ++k) {
-    TDateRec2& p = s.Persons[k];
-    p.away = 0;
-    p.natal_house = 0;
-    p.went_to = 0;
-    p.natal_person = 0;
-  }
+  const auto records = static_cast<std::size_t>(std::max(s.PersonCount - 1, 0));
+  run_ranges(records, slice_count(records, 1 << 16, hardware_threads()), [&s](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      TDateRec2& p = s.Persons[static_cast<int32_t>(i + 1)];
+      p.away = 0;
+      p.natal_house = 0;
+      p.went_to = 0;
+      p.natal_person = 0;
+    }
+  });
   RunOutcome outcome = make_sample(s, host, boxes, clock);
   kai_saku(s, &host);
   link_natal_houses(s, &host);
