@@ -19,7 +19,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -159,8 +158,10 @@ struct Bench {
     r.end = Heartbeat::longest(b, lastRewriting);
     for (std::size_t i = 1; i <= lastRewriting; ++i) {
       const double gap = static_cast<double>(b[i].ns - b[i - 1].ns) / 1e6;
-      if (b[i - 1].state == SampleState::State::Finishing) r.finishing = std::max(r.finishing, gap);
-      else r.running = std::max(r.running, gap);
+      if (b[i - 1].state == SampleState::State::Finishing)
+        r.finishing = std::max(r.finishing, gap);
+      else
+        r.running = std::max(r.running, gap);
     }
     return r;
   }
@@ -229,15 +230,18 @@ int main(int argc, char** argv) {
   for (int32_t h = 1; h <= b.store->HouseCount; ++h) {
     const TDateRec& house = b.store->Houses[static_cast<std::size_t>(h)];
     if (house.main_house == 0 &&
-        (b.largestLine == 0 || house.branch_count > b.store->Houses[static_cast<std::size_t>(b.largestLine)].branch_count))
+        (b.largestLine == 0 ||
+         house.branch_count > b.store->Houses[static_cast<std::size_t>(b.largestLine)].branch_count))
       b.largestLine = h;
   }
 
   std::vector<Figure> figures;
   auto add = [&](const std::string& name, double ms) {
     auto it = std::find_if(figures.begin(), figures.end(), [&](const Figure& f) { return f.name == name; });
-    if (it == figures.end()) figures.push_back({name, {ms}});
-    else it->ms.push_back(ms);
+    if (it == figures.end())
+      figures.push_back({name, {ms}});
+    else
+      it->ms.push_back(ms);
   };
   TForm2& reg = *b.w.form2;
   auto registerFilled = [&] { return reg.isVisible() && reg.registerModel().count() > 0; };
@@ -253,15 +257,16 @@ int main(int argc, char** argv) {
     add("run: a stage (founding, branches)", closed.running);
     add("run: its last steps (names, natal links)", closed.finishing);
 
-    add("過去帳 (register window opens)", b.stall([&] { b.f().findChild<QPushButton*>(QStringLiteral("kakochou"))->click(); },
-                                                registerFilled));
+    add("過去帳 (register window opens)",
+        b.stall([&] { b.f().findChild<QPushButton*>(QStringLiteral("kakochou"))->click(); }, registerFilled));
     add("死亡順/檀家分け (register reordered)", b.stall([&] { reg.Button2->click(); }, [] { return true; }));
     reg.Button1->click();
     b.settle([] { return true; });
     remove("kakochou.csv");
     add("過去帳CSV保存 (register CSV)", b.stall([&] { reg.Button3->click(); }, exists("kakochou.csv")));
-    add("年忌法要 (memorial window opens)", b.stall([&] { reg.Button4->click(); },
-                                                 [&] { return reg.memorialWindow() && reg.memorialWindow()->isVisible(); }));
+    add("年忌法要 (memorial window opens)",
+        b.stall([&] { reg.Button4->click(); },
+                [&] { return reg.memorialWindow() && reg.memorialWindow()->isVisible(); }));
     MemorialWindow& mem = *reg.memorialWindow();
     const int year = mem.year();
     add("年忌法要 year changed", b.stall([&] { mem.setYear(year - 1); }, [] { return true; }));
@@ -271,14 +276,15 @@ int main(int argc, char** argv) {
     const std::string nenki = QStringLiteral("nenki_%1.csv").arg(year).toStdString();
     add("年忌法要CSV保存 (memorial CSV)",
         b.stall([&] { mem.saveCsv(); }, [&] { return std::filesystem::exists(b.dir / nenki); }));
-    add("統計グラフ (statistics open)", b.stall([&] { b.f().mainMenu().showStatistics(); }, [&] {
-          StatisticsWindow* s = b.f().mainMenu().statistics();
-          return s && s->isVisible() && !s->statistics().alive.empty();
-        }));
+    add("統計グラフ (statistics open)", b.stall([&] { b.f().mainMenu().showStatistics(); },
+                                                [&] {
+                                                  StatisticsWindow* s = b.f().mainMenu().statistics();
+                                                  return s && s->isVisible() && !s->statistics().alive.empty();
+                                                }));
     remove("line.ged");
     const QString ged = QString::fromStdString((b.dir / "line.ged").string());
-    add("GEDCOM of the largest line", b.stall([&] { b.f().mainMenu().saver().saveLine(b.largestLine, {}, ged); },
-                                             exists("line.ged")));
+    add("GEDCOM of the largest line",
+        b.stall([&] { b.f().mainMenu().saver().saveLine(b.largestLine, {}, ged); }, exists("line.ged")));
     const auto db = b.databaseSave();
     add("DB保存 (database save)", db.first);
     add("DB保存: progress bar standing still", db.second);

@@ -41,9 +41,10 @@ int32_t houses_of_district_before(Store& s, int32_t i, int32_t d) {
 void clear_previous_run(Store& s) {
   // Millions of records after a full sample: cleared in slices at once.
   const auto persons = static_cast<std::size_t>(std::min(s.PersonCount + 1, s.person_capacity()));
-  run_ranges(persons, slice_count(persons, 1 << 16, hardware_threads()), [&s](std::size_t, std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) s.Persons[static_cast<int32_t>(i + 1)] = TDateRec2{};
-  });
+  run_ranges(persons, slice_count(persons, 1 << 16, hardware_threads()),
+             [&s](std::size_t, std::size_t begin, std::size_t end) {
+               for (std::size_t i = begin; i < end; ++i) s.Persons[static_cast<int32_t>(i + 1)] = TDateRec2{};
+             });
   const int32_t houses = std::min(s.HouseCount + 1, s.house_capacity());
   for (int32_t h = 1; h <= houses; ++h) {
     TDateRec& house = s.Houses[static_cast<std::size_t>(h)];

@@ -79,15 +79,16 @@ RunOutcome make_sample(Store& s, RunHost& host, BoxTexts& boxes, Clock& clock) {
 
 RunOutcome create_sample(Store& s, RunHost& host, BoxTexts& boxes, Clock& clock) {
   const auto records = static_cast<std::size_t>(std::max(s.PersonCount - 1, 0));
-  run_ranges(records, slice_count(records, 1 << 16, hardware_threads()), [&s](std::size_t, std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      TDateRec2& p = s.Persons[static_cast<int32_t>(i + 1)];
-      p.away = 0;
-      p.natal_house = 0;
-      p.went_to = 0;
-      p.natal_person = 0;
-    }
-  });
+  run_ranges(records, slice_count(records, 1 << 16, hardware_threads()),
+             [&s](std::size_t, std::size_t begin, std::size_t end) {
+               for (std::size_t i = begin; i < end; ++i) {
+                 TDateRec2& p = s.Persons[static_cast<int32_t>(i + 1)];
+                 p.away = 0;
+                 p.natal_house = 0;
+                 p.went_to = 0;
+                 p.natal_person = 0;
+               }
+             });
   RunOutcome outcome = make_sample(s, host, boxes, clock);
   kai_saku(s, &host);
   link_natal_houses(s, &host);

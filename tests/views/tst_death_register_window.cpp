@@ -2,13 +2,11 @@
 // they share with the main window, its command, and the vertical writing of its cells by row.
 #include <QImage>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLayout>
+#include <QLineEdit>
 #include <QSet>
-#include <QTest>
-
 #include <QTemporaryDir>
-
+#include <QTest>
 #include <fstream>
 #include <memory>
 

@@ -2,15 +2,14 @@
 // progress dialog shows, the sample state held at saving meanwhile and a second save refused, no
 // save while a run holds the sample, failures shown as messages, and a line of houses as GEDCOM,
 // also written by the worker.
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
-
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <memory>
 

@@ -78,8 +78,16 @@ class TestWindowPlacement : public QObject {
            f().worker().waitForIdle();
            return f().findChild<StatisticsWindow*>();
          }},
-        {"分家図", [this] { QTest::mouseClick(ui(f()).bunnke_zu, Qt::LeftButton); return static_cast<QWidget*>(w_.bunnke); }},
-        {"詳細", [this] { QTest::mouseClick(ui(f()).syousai, Qt::LeftButton); return static_cast<QWidget*>(w_.form4); }},
+        {"分家図",
+         [this] {
+           QTest::mouseClick(ui(f()).bunnke_zu, Qt::LeftButton);
+           return static_cast<QWidget*>(w_.bunnke);
+         }},
+        {"詳細",
+         [this] {
+           QTest::mouseClick(ui(f()).syousai, Qt::LeftButton);
+           return static_cast<QWidget*>(w_.form4);
+         }},
     };
   }
 

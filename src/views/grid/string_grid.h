@@ -14,7 +14,6 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
-
 #include <functional>
 #include <limits>
 #include <map>

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QMessageBox>
-
 #include <memory>
 
 #include "population/store.h"

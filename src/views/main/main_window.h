@@ -10,7 +10,6 @@
 
 #include <QMainWindow>
 #include <QString>
-
 #include <cstdint>
 #include <functional>
 #include <memory>

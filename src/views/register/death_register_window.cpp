@@ -1,7 +1,6 @@
 #include "views/register/death_register_window.h"
 
 #include <QResizeEvent>
-
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -13,8 +12,8 @@
 #include "views/grid/vertical_text.h"
 #include "views/grid/window_placement.h"
 #include "views/main/sample_state.h"
-#include "views/saving/sample_worker.h"
 #include "views/register/memorial_window.h"
+#include "views/saving/sample_worker.h"
 
 namespace duz::views {
 namespace {
@@ -149,7 +148,8 @@ void TForm2::reorder() {
 
 void TForm2::followSample(SampleWorker& worker) {
   worker_ = &worker;
-  follow_sample(worker.state(), this, [this] { showRewriting(); }, [this] { sampleRewritten(); });
+  follow_sample(
+      worker.state(), this, [this] { showRewriting(); }, [this] { sampleRewritten(); });
 }
 
 void TForm2::showRewriting() {
@@ -210,8 +210,8 @@ void TForm2::Button4Click() {
   // The register first: the memorial window lists its year from it, after it on the worker.
   if (stale_) fillRegister();
   if (!memorial_) {
-    memorial_ = new MemorialWindow(store_, *register_, address1_ ? address1_ : [] { return QString(); }, hooks_,
-                                   worker_, this);
+    memorial_ = new MemorialWindow(
+        store_, *register_, address1_ ? address1_ : [] { return QString(); }, hooks_, worker_, this);
   }
   bring_forward(*memorial_);
 }

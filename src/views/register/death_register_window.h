@@ -8,7 +8,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
-
 #include <cstdint>
 #include <functional>
 #include <vector>

@@ -9,7 +9,6 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <memory>
 #include <vector>

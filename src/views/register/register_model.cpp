@@ -4,7 +4,6 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
-
 #include <memory>
 
 #include "export/register_csv.h"
@@ -118,8 +117,10 @@ bool save_through_dialog(QWidget* parent, const SaveHooks& hooks, const QString&
     *result = write(file);
   };
   job.done = [parent = QPointer<QWidget>(parent), hooks, name, result] {
-    if (result->ok) show_saved(parent, name);
-    else hooks.showError(parent, write_failure_text(*result, name));
+    if (result->ok)
+      show_saved(parent, name);
+    else
+      hooks.showError(parent, write_failure_text(*result, name));
   };
   job.context = parent ? static_cast<QObject*>(parent) : worker;
   job.bar = bar;

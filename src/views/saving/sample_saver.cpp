@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
-
 #include <filesystem>
 #include <memory>
 
@@ -100,8 +99,10 @@ bool SampleSaver::writeInWorker(const QString& label, const QString& what, const
   job.work = [write = std::move(write), result](const SampleWorker::Progress& progress) { *result = write(progress); };
   job.done = [this, result, what, target, kind, then = std::move(then)] {
     progress_->hide();
-    if (result->ok) show_saved(window_, what);
-    else fail(write_failure_text(*result, target, kind));
+    if (result->ok)
+      show_saved(window_, what);
+    else
+      fail(write_failure_text(*result, target, kind));
     then(*result);
   };
   job.context = this;
@@ -121,11 +122,12 @@ bool SampleSaver::saveLine(int32_t house, const QString& address1, const QString
   options.address1 = address1.toStdString();
   const std::filesystem::path path = path_of(file);
   const duz::Store& store = store_;
-  return writeInWorker(QStringLiteral("GEDCOM ファイルを保存しています: %1").arg(file), file, file, Written::file,
-                       [&store, house, path, options](const SampleWorker::Progress&) {
-                         return duz::write_line_gedcom(store, house, path, options);
-                       },
-                       [this](const duz::WriteResult& r) { Q_EMIT lineFinished(r.ok); });
+  return writeInWorker(
+      QStringLiteral("GEDCOM ファイルを保存しています: %1").arg(file), file, file, Written::file,
+      [&store, house, path, options](const SampleWorker::Progress&) {
+        return duz::write_line_gedcom(store, house, path, options);
+      },
+      [this](const duz::WriteResult& r) { Q_EMIT lineFinished(r.ok); });
 }
 
 }  // namespace duz::views

@@ -13,7 +13,6 @@
 #include <QProgressDialog>
 #include <QString>
 #include <QWidget>
-
 #include <cstdint>
 #include <functional>
 

@@ -1,7 +1,6 @@
 #include "views/saving/sample_worker.h"
 
 #include <QCoreApplication>
-
 #include <algorithm>
 
 namespace duz::views {

@@ -15,7 +15,6 @@
 #include <QString>
 #include <QThread>
 #include <QTimer>
-
 #include <atomic>
 #include <cstdint>
 #include <deque>

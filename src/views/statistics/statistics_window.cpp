@@ -16,7 +16,6 @@
 #include <QtCharts/QHorizontalStackedBarSeries>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>

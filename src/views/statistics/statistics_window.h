@@ -9,7 +9,6 @@
 #include <QString>
 #include <QWidget>
 #include <QtCharts/QChartView>
-
 #include <array>
 #include <functional>
 
