@@ -92,6 +92,8 @@ RunOutcome create_sample(Store& s, RunHost& host, BoxTexts& boxes, Clock& clock)
   RunOutcome outcome = make_sample(s, host, boxes, clock);
   kai_saku(s, &host);
   link_natal_houses(s, &host);
+  // The windows answer between the last steps too.
+  host.yield();
   SurvivalCount survival = ck_dannzetu(s);
   outcome.extinct = survival.extinct;
   outcome.surviving = survival.surviving;

@@ -239,8 +239,12 @@ class TestSampleWindows : public QObject {
     p.run("15", "1720");
     probe.stop();
     QVERIFY(pauseClicked);
+    // The windows left open are refilled by the worker; the popup offers no resume meanwhile.
+    QCOMPARE(p.state().state(), State::Saving);
+    QVERIFY(!ui(*p.w.form5).Button2->isEnabled());
     p.f().worker().waitForIdle();
     QCOMPARE(p.state().state(), State::Paused);
+    QVERIFY(ui(*p.w.form5).Button2->isEnabled());
 
     membersShowTheStore(p);
     showsTheStore(p);
