@@ -249,10 +249,14 @@ class TestSampleWorker : public QObject {
         QVERIFY2(!b->isEnabled(), c.name);
       }
       QVERIFY2(!saveCsv->isEnabled(), c.name);
+      // The main window's message bar names what is being done.
+      QCOMPARE(ui(p.f()).StatusBar1->currentMessage(), p.f().worker().phase() + QStringLiteral("…"));
       QVERIFY2(!p.f().run().createSample(), c.name);
       p.f().worker().waitForIdle();
       QVERIFY2(p.f().sampleState().idle(), c.name);
       QVERIFY2(ui(p.f()).Button6->isEnabled() && ui(p.f()).kakochou->isEnabled(), c.name);
+      const QString message = ui(p.f()).StatusBar1->currentMessage();
+      QVERIFY2(message.isEmpty() || message.startsWith(QStringLiteral("保存しました")), qPrintable(message));
       c.check();
     }
   }

@@ -84,6 +84,16 @@ TForm1::TForm1(duz::Store& store, duz::Clock& clock, StartOptions options, QWidg
   connect(Button5, &QPushButton::clicked, browser_.get(), &HouseBrowser::Button5Click);
   connect(syousai, &QPushButton::clicked, browser_.get(), &HouseBrowser::syousaiClick);
   menu_ = new MainMenu(store_, static_cast<MenuWindow&>(*this), worker_, menuBar());
+  // What the worker is doing, where the program's messages stand; the message that a job's end
+  // leaves (a file saved) stays.
+  connect(&worker_, &SampleWorker::phaseChanged, this, [this, shown = QString()](const QString& phase) mutable {
+    if (!phase.isEmpty()) {
+      shown = phase + QStringLiteral("…");
+      StatusBar1->showMessage(shown);
+    } else if (StatusBar1->currentMessage() == shown) {
+      StatusBar1->clearMessage();
+    }
+  });
   // The designed client area, below the menu bar.
   resize(1066, 663 + menuBar()->sizeHint().height());
   // No smaller than the controls' sizes together: at less they would overlap.

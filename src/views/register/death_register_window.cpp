@@ -91,8 +91,9 @@ void TForm2::FormCreate() {
 
 void TForm2::fillRegister() {
   stale_ = false;
+  // The grid keeps its columns, empty: the next register is about as long, and growing a grid by
+  // millions of columns is the costly part of showing it.
   register_->clear();
-  StringGrid1->setColCount(1);
   Label27->setText(QStringLiteral("作成中"));
   StringGrid1->viewport()->update();
   const duz::RegisterOrder order = register_order(order_);
@@ -156,7 +157,6 @@ void TForm2::showRewriting() {
   rewriting_ = true;
   stale_ = true;
   register_->clear();
-  StringGrid1->setColCount(1);
   Label27->setText(QStringLiteral("作成中"));
   for (QPushButton* b : {Button1, Button2, Button3, Button4}) b->setEnabled(false);
   if (memorial_) memorial_->showRewriting();
