@@ -1,9 +1,17 @@
 #include "views/saving/sample_worker.h"
 
 #include <QCoreApplication>
+#include <sys/resource.h>
+
 #include <algorithm>
 
 namespace duz::views {
+namespace {
+
+// The worker thread's nice value, above the UI thread's 0.
+constexpr int kNiceness = 5;
+
+}  // namespace
 
 SampleWorker::SampleWorker(SampleState& state, QObject* parent) : QObject(parent), state_(state) {
   progressTimer_.setInterval(100);
@@ -59,6 +67,9 @@ void SampleWorker::next() {
     current_.bar->show();
   }
   thread_ = QThread::create([work = current_.work, this] {
+    // Below the UI thread, and so are the threads the work starts (they inherit it): on a machine
+    // of few cores the windows still get the processor first.
+    setpriority(PRIO_PROCESS, 0, kNiceness);
     work([this](int64_t done, int64_t total) {
       done_ = done;
       total_ = total;
