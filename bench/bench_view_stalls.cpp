@@ -31,6 +31,9 @@
 #include "platform/clock.h"
 #include "platform/tdatetime.h"
 #include "population/store.h"
+#include "views/branch_chart/branch_chart_window.h"
+#include "views/grid/string_grid.h"
+#include "views/house_record/house_record_window.h"
 #include "views/main/main_menu.h"
 #include "views/main/main_window.h"
 #include "views/main/sample_state.h"
@@ -285,6 +288,16 @@ int main(int argc, char** argv) {
     const QString ged = QString::fromStdString((b.dir / "line.ged").string());
     add("GEDCOM of the largest line",
         b.stall([&] { b.f().mainMenu().saver().saveLine(b.largestLine, {}, ged); }, exists("line.ged")));
+    // The branch chart and the record window of the largest line's founding house.
+    b.f().findChild<StringGrid*>(QStringLiteral("StringGrid2"))->setRow(b.largestLine);
+    add("分家図 (branch chart of the largest line)",
+        b.stall([&] { b.f().findChild<QPushButton*>(QStringLiteral("bunnke_zu"))->click(); },
+                [&] { return b.w.bunnke->isVisible(); }));
+    b.w.bunnke->hide();
+    add("詳細 (record window of its founding house)",
+        b.stall([&] { b.f().findChild<QPushButton*>(QStringLiteral("syousai"))->click(); },
+                [&] { return b.w.form4->isVisible(); }));
+    b.w.form4->hide();
     const auto db = b.databaseSave();
     add("DB保存 (database save)", db.first);
     add("DB保存: progress bar standing still", db.second);

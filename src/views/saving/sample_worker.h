@@ -4,9 +4,10 @@
 // changes the store meanwhile (no run starts or resumes, no chart request is served), and then it
 // is what it was before (idle, or a paused run).
 //
-// A job's work runs on the worker thread and only reads the store; what it makes is handed to its
-// `done`, called on the UI thread once the work has returned. A progress bar given with the job is
-// shown while it runs: busy until the work reports how far it is, then moving with it.
+// A job's work runs on the worker thread, below the UI thread's priority, and only reads the
+// store; what it makes is handed to its `done`, called on the UI thread once the work has
+// returned. A progress bar given with the job is shown while it runs: busy until the work reports
+// how far it is, then moving with it.
 #pragma once
 
 #include <QObject>
