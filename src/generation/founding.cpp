@@ -8,6 +8,7 @@
 #include "generation/life_dates.h"
 #include "generation/spouses.h"
 #include "generation/texts.h"
+#include "platform/parallel.h"
 
 namespace duz {
 namespace {
@@ -38,8 +39,12 @@ int32_t houses_of_district_before(Store& s, int32_t i, int32_t d) {
 // the per-couple generation state and the caches. A run then depends only on the dictionaries,
 // the settings, the seed and Today.
 void clear_previous_run(Store& s) {
-  const int32_t persons = std::min(s.PersonCount + 1, s.person_capacity());
-  for (int32_t i = 1; i <= persons; ++i) s.Persons[i] = TDateRec2{};
+  // Millions of records after a full sample: cleared in slices at once.
+  const auto persons = static_cast<std::size_t>(std::min(s.PersonCount + 1, s.person_capacity()));
+  run_ranges(persons, slice_count(persons, 1 << 16, hardware_threads()),
+             [&s](std::size_t, std::size_t begin, std::size_t end) {
+               for (std::size_t i = begin; i < end; ++i) s.Persons[static_cast<int32_t>(i + 1)] = TDateRec2{};
+             });
   const int32_t houses = std::min(s.HouseCount + 1, s.house_capacity());
   for (int32_t h = 1; h <= houses; ++h) {
     TDateRec& house = s.Houses[static_cast<std::size_t>(h)];

@@ -80,13 +80,17 @@ RunOutcome make_sample(Store& s, RunHost& host, BoxTexts& boxes, Clock& clock) {
 }
 
 RunOutcome create_sample(Store& s, RunHost& host, BoxTexts& boxes, Clock& clock) {
-  for (int32_t k = 1; k <= s.PersonCount - 1; ++k) {
-    TDateRec2& p = s.Persons[k];
-    p.away = 0;
-    p.natal_house = 0;
-    p.went_to = 0;
-    p.natal_person = 0;
-  }
+  const auto records = static_cast<std::size_t>(std::max(s.PersonCount - 1, 0));
+  run_ranges(records, slice_count(records, 1 << 16, hardware_threads()),
+             [&s](std::size_t, std::size_t begin, std::size_t end) {
+               for (std::size_t i = begin; i < end; ++i) {
+                 TDateRec2& p = s.Persons[static_cast<int32_t>(i + 1)];
+                 p.away = 0;
+                 p.natal_house = 0;
+                 p.went_to = 0;
+                 p.natal_person = 0;
+               }
+             });
   RunOutcome outcome = make_sample(s, host, boxes, clock);
   // The natal pass's sweep of the table reads no posthumous name: it runs on the other threads
   // while the names are given on this one, which alone talks to the host.
@@ -97,6 +101,8 @@ RunOutcome create_sample(Store& s, RunHost& host, BoxTexts& boxes, Clock& clock)
     if (k == 1 || threads == 1) natal.emplace(s, std::max(threads - 1, 1u));
   });
   link_natal_houses(s, *natal, &host);
+  // The windows answer between the last steps too.
+  host.yield();
   SurvivalCount survival = ck_dannzetu(s);
   outcome.extinct = survival.extinct;
   outcome.surviving = survival.surviving;

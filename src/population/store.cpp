@@ -4,6 +4,8 @@
 #include <memory>
 #include <new>
 
+#include "platform/parallel.h"
+
 namespace duz {
 
 Store::Store(int32_t person_capacity, int32_t house_capacity) : Persons(person_capacity), Houses(house_capacity) {}
@@ -70,17 +72,20 @@ void Store::reset_for_run() {
     house.block_ends.clear();
   }
   // Persons 1 … PersonCount: the record at PersonCount is included, as the reset always did.
-  const int32_t last = PersonCount < person_capacity() ? PersonCount : person_capacity();
-  for (int32_t i = 1; i <= last; ++i) {
-    TDateRec2& p = Persons[i];
-    p.name.clear();
-    p.relation.clear();
-    p.remark.clear();
-    p.kaimyou.clear();
-    p.death_age = -1;
-    p.marriage_age = 0;
-    p.away = 0;
-  }
+  const auto last = static_cast<std::size_t>(PersonCount < person_capacity() ? PersonCount : person_capacity());
+  run_ranges(last, slice_count(last, 1 << 16, hardware_threads()),
+             [this](std::size_t, std::size_t begin, std::size_t end) {
+               for (std::size_t i = begin; i < end; ++i) {
+                 TDateRec2& p = Persons[static_cast<int32_t>(i + 1)];
+                 p.name.clear();
+                 p.relation.clear();
+                 p.remark.clear();
+                 p.kaimyou.clear();
+                 p.death_age = -1;
+                 p.marriage_age = 0;
+                 p.away = 0;
+               }
+             });
   HouseCount = 0;
   PersonCount = 1;
 }

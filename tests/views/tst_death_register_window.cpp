@@ -2,13 +2,11 @@
 // they share with the main window, its command, and the vertical writing of its cells by row.
 #include <QImage>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLayout>
+#include <QLineEdit>
 #include <QSet>
-#include <QTest>
-
 #include <QTemporaryDir>
-
+#include <QTest>
 #include <fstream>
 #include <memory>
 
@@ -19,6 +17,7 @@
 #include "population/death_register.h"
 #include "population/store.h"
 #include "views/main/main_window.h"
+#include "views/main/sample_state.h"
 #include "views/register/death_register_window.h"
 #include "views/register/memorial_window.h"
 #include "views/register/register_model.h"
@@ -101,6 +100,7 @@ class TestTForm2 : public QObject {
     TForm2& f = *w.form2;
     QCOMPARE(int(main.deathRegisterOrder()), 1);
     f.showRegister();
+    main.worker().waitForIdle();
     QVERIFY(QTest::qWaitForWindowActive(&f));
 
     struct Step {
@@ -119,6 +119,7 @@ class TestTForm2 : public QObject {
       f.Button3->setFocus();
       QVERIFY(f.Button3->hasFocus());
       (f.*s.click)();
+      main.worker().waitForIdle();
       QCOMPARE(int(main.deathRegisterOrder()), s.order);
       QCOMPARE(f.StringGrid1->hasFocus(), s.focusesGrid);
       QCOMPARE(f.Button3->hasFocus(), !s.focusesGrid);
@@ -153,8 +154,25 @@ class TestTForm2 : public QObject {
     main.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("40"));
     main.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("1700"));
     QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Button6")), Qt::LeftButton);
-    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("kakochou")), Qt::LeftButton);
+    auto* kakochou = main.findChild<QPushButton*>(QStringLiteral("kakochou"));
+    auto* create = main.findChild<QPushButton*>(QStringLiteral("Button6"));
+    QTest::mouseClick(kakochou, Qt::LeftButton);
     QVERIFY(f.isVisible());
+    // Listed by the worker: until its end is handled the window says so, its bar shows, and the
+    // commands that would change the sample, or read it again, are off.
+    QVERIFY(f.listing());
+    QCOMPARE(main.sampleState().state(), SampleState::State::Saving);
+    QCOMPARE(f.Label27->text(), q("作成中"));
+    QVERIFY(f.ProgressBar1->isVisible());
+    QCOMPARE(f.registerModel().count(), 0);
+    for (QPushButton* b : {f.Button1, f.Button2, f.Button3, f.Button4, kakochou, create}) QVERIFY(!b->isEnabled());
+    if (const QByteArray shots = qgetenv("DUZ_SCREENSHOTS"); !shots.isEmpty()) {
+      f.grab().save(QString::fromUtf8(shots) + q("/kakocho_listing.png"));
+    }
+    main.worker().waitForIdle();
+    QVERIFY(!f.listing() && !f.ProgressBar1->isVisible());
+    QVERIFY(main.sampleState().idle());
+    QVERIFY(kakochou->isEnabled() && create->isEnabled());
 
     const std::vector<int32_t> byDeath = duz::death_register(*store, duz::RegisterOrder::by_death);
     const std::vector<int32_t> byHouse = duz::death_register(*store, duz::RegisterOrder::by_house);
@@ -167,11 +185,13 @@ class TestTForm2 : public QObject {
     auto kaimyouOf = [&](int32_t p) { return QString::fromStdString(duz::utf8(store->Persons[p].kaimyou.view())); };
     QCOMPARE(f.StringGrid1->cell(0, kaimyou), kaimyouOf(byDeath.front()));
     QTest::mouseClick(f.Button2, Qt::LeftButton);
+    main.worker().waitForIdle();
     QCOMPARE(int(main.deathRegisterOrder()), 0);
     QCOMPARE(f.registerModel().persons(), byHouse);
     QCOMPARE(f.StringGrid1->cell(0, kaimyou), kaimyouOf(byHouse.front()));
 
     QTest::mouseClick(f.Button3, Qt::LeftButton);
+    main.worker().waitForIdle();
     std::ifstream in(file.toStdString(), std::ios::binary);
     std::string header;
     std::getline(in, header);
@@ -181,6 +201,7 @@ class TestTForm2 : public QObject {
     QCOMPARE(lines, byHouse.size());
 
     QTest::mouseClick(f.Button4, Qt::LeftButton);
+    main.worker().waitForIdle();
     QVERIFY(f.memorialWindow() && f.memorialWindow()->isVisible());
     f.grab().save(QStringLiteral("/tmp/duz_tform2_filled.png"));
 

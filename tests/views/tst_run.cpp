@@ -281,6 +281,8 @@ class TestRun : public QObject {
     f.findChild<QAction*>(QStringLiteral("showStatistics"))->trigger();
     StatisticsWindow* stats = f.mainMenu().statistics();
     QVERIFY(stats != nullptr && stats->isVisible());
+    // Counted on the sample worker.
+    QTRY_VERIFY_WITH_TIMEOUT(f.sampleState().idle(), 20'000);
     QVERIFY2(stats->SummaryLabel->text().endsWith(QStringLiteral("　シード 4711")), qPrintable(stats->SummaryLabel->text()));
     stats->grab().save(QStringLiteral("/tmp/duzavuru-seed-statistics.png"));
 

@@ -1,15 +1,15 @@
 // Saving from the windows: the CSV pair and the database written by the worker thread while the
 // progress dialog shows, the sample state held at saving meanwhile and a second save refused, no
-// save while a run holds the sample, failures shown as messages, and a line of houses as GEDCOM.
+// save while a run holds the sample, failures shown as messages, and a line of houses as GEDCOM,
+// also written by the worker.
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
-
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <memory>
 
@@ -22,6 +22,7 @@
 #include "population/store.h"
 #include "views/main/sample_state.h"
 #include "views/saving/sample_saver.h"
+#include "views/saving/sample_worker.h"
 
 using namespace duz::views;
 
@@ -49,7 +50,8 @@ struct Saving {
   std::unique_ptr<duz::Store> s = sample();
   QWidget window;
   SampleState state;
-  SampleSaver saver{*s, state, &window};
+  SampleWorker worker{state};
+  SampleSaver saver{*s, worker, &window};
   QStringList errors;
   Saving() {
     saver.showError = [this](const QString&, const QString& text) { errors << text; };
@@ -104,6 +106,7 @@ class TestSampleSaver : public QObject {
     for (State busy : {State::Running, State::Paused, State::Finishing}) {
       x.state.set(busy);
       QVERIFY(!x.saver.save(SampleSaver::Format::Csv, dir.path()));
+      QVERIFY(!x.saver.saveLine(1, QString(), QString(), dir.filePath(QStringLiteral("line.ged"))));
       QCOMPARE(x.state.state(), busy);
     }
     QVERIFY(QDir(dir.path()).isEmpty());
@@ -159,7 +162,13 @@ class TestSampleSaver : public QObject {
     Saving x;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("line.ged"));
+    QSignalSpy done(&x.saver, &SampleSaver::lineFinished);
     QVERIFY(x.saver.saveLine(3, QStringLiteral("東京都中野区"), QStringLiteral("浄願寺"), file));
+    // Written on the worker thread, the sample held meanwhile.
+    QCOMPARE(x.state.state(), SampleState::State::Saving);
+    QVERIFY(done.wait(20000));
+    QCOMPARE(done.at(0).at(0).toBool(), true);
+    QVERIFY(x.state.idle());
     duz::GedcomOptions o;
     o.address1 = "東京都中野区";
     o.temple = "浄願寺";
@@ -167,7 +176,9 @@ class TestSampleSaver : public QObject {
     QVERIFY(x.errors.isEmpty());
 
     QVERIFY(contents(file).contains("\n2 PLAC 浄願寺\n"));
-    QVERIFY(!x.saver.saveLine(x.s->HouseCount + 1, QString(), QString(), dir.filePath(QStringLiteral("x.ged"))));
+    QVERIFY(x.saver.saveLine(x.s->HouseCount + 1, QString(), QString(), dir.filePath(QStringLiteral("x.ged"))));
+    QVERIFY(done.wait(20000));
+    QCOMPARE(done.at(1).at(0).toBool(), false);
     QCOMPARE(x.errors.size(), 1);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.ged"))));
   }

@@ -55,9 +55,13 @@ struct Program : duz::test::TestProgram {
   // Every window that shows the sample, opened from its command.
   void openWindows() {
     ui(f()).StringGrid2->setRow(3);
+    // Each listed by the worker, the commands off meanwhile.
     QTest::mouseClick(ui(f()).kakochou, Qt::LeftButton);
+    f().worker().waitForIdle();
     w.form2->Button4Click();
+    f().worker().waitForIdle();
     f().mainMenu().showStatistics();
+    f().worker().waitForIdle();
     QTest::mouseClick(ui(f()).bunnke_zu, Qt::LeftButton);
     QTest::mouseClick(ui(f()).syousai, Qt::LeftButton);
   }
@@ -183,6 +187,8 @@ class TestSampleWindows : public QObject {
     probe.start();
     p.run("15", "1720");
     probe.stop();
+    // The windows left open are refilled by the worker.
+    p.f().worker().waitForIdle();
     QCOMPARE(p.state().state(), State::Idle);
 
     QVERIFY(seen.count(State::Running) && seen.count(State::Finishing));
@@ -235,7 +241,12 @@ class TestSampleWindows : public QObject {
     p.run("15", "1720");
     probe.stop();
     QVERIFY(pauseClicked);
+    // The windows left open are refilled by the worker; the popup offers no resume meanwhile.
+    QCOMPARE(p.state().state(), State::Saving);
+    QVERIFY(!ui(*p.w.form5).Button2->isEnabled());
+    p.f().worker().waitForIdle();
     QCOMPARE(p.state().state(), State::Paused);
+    QVERIFY(ui(*p.w.form5).Button2->isEnabled());
 
     membersShowTheStore(p);
     showsTheStore(p);
@@ -245,6 +256,7 @@ class TestSampleWindows : public QObject {
 
     // Resumed to its end: the finished sample.
     QTest::mouseClick(ui(*p.w.form5).Button2, Qt::LeftButton);
+    p.f().worker().waitForIdle();
     QCOMPARE(p.state().state(), State::Idle);
     membersShowTheStore(p);
     showsTheStore(p);

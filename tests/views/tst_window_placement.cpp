@@ -58,20 +58,36 @@ class TestWindowPlacement : public QObject {
   };
   std::vector<Opened> commands() {
     return {
-        {"過去帳", [this] { QTest::mouseClick(ui(f()).kakochou, Qt::LeftButton); return static_cast<QWidget*>(w_.form2); }},
+        {"過去帳",
+         [this] {
+           QTest::mouseClick(ui(f()).kakochou, Qt::LeftButton);
+           f().worker().waitForIdle();
+           return static_cast<QWidget*>(w_.form2);
+         }},
         {"年忌法要",
          [this]() -> QWidget* {
            QTest::mouseClick(ui(f()).kakochou, Qt::LeftButton);
+           f().worker().waitForIdle();
            QTest::mouseClick(w_.form2->Button4, Qt::LeftButton);
+           f().worker().waitForIdle();
            return w_.form2->memorialWindow();
          }},
         {"統計グラフ",
          [this]() -> QWidget* {
            f().findChild<QAction*>(QStringLiteral("showStatistics"))->trigger();
+           f().worker().waitForIdle();
            return f().findChild<StatisticsWindow*>();
          }},
-        {"分家図", [this] { QTest::mouseClick(ui(f()).bunnke_zu, Qt::LeftButton); return static_cast<QWidget*>(w_.bunnke); }},
-        {"詳細", [this] { QTest::mouseClick(ui(f()).syousai, Qt::LeftButton); return static_cast<QWidget*>(w_.form4); }},
+        {"分家図",
+         [this] {
+           QTest::mouseClick(ui(f()).bunnke_zu, Qt::LeftButton);
+           return static_cast<QWidget*>(w_.bunnke);
+         }},
+        {"詳細",
+         [this] {
+           QTest::mouseClick(ui(f()).syousai, Qt::LeftButton);
+           return static_cast<QWidget*>(w_.form4);
+         }},
     };
   }
 

@@ -197,15 +197,18 @@ void StringGrid::relayout(int oldCols, int oldRows, int oldFixedCols, int oldFix
   vHeader_->setVisible(fixedCols_ > 0);
   row_ = rowCount_ > fixedRows_ ? std::clamp(row_, fixedRows_, rowCount_ - 1) : fixedRows_;
   col_ = colCount_ > fixedCols_ ? std::clamp(col_, fixedCols_, colCount_ - 1) : fixedCols_;
-  applySizes();
+  // Columns added at the end come with the default width the header already gives them: only
+  // the columns that were there are sized again, unless the fixed columns moved every section.
+  applySizes(oldFixedCols != fixedCols_ ? colCount_ : oldCols);
   syncCurrentToView();
 }
 
-void StringGrid::applySizes() {
+void StringGrid::applySizes(int sizedCols) {
   const QScopedValueRollback<bool> own(sizingSections_, true);
   hHeader_->setDefaultSectionSize(defaultColWidth_ + gridLine_);
   vHeader_->setDefaultSectionSize(defaultRowHeight_ + gridLine_);
-  for (int c = fixedCols_; c < colCount_; ++c) hHeader_->resizeSection(c - fixedCols_, colWidth(c) + gridLine_);
+  const int cols = std::min(colCount_, sizedCols);
+  for (int c = fixedCols_; c < cols; ++c) hHeader_->resizeSection(c - fixedCols_, colWidth(c) + gridLine_);
   for (const auto& [r, h] : rowHeights_) {
     if (r >= fixedRows_ && r < rowCount_) vHeader_->resizeSection(r - fixedRows_, h + gridLine_);
   }

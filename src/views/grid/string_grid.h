@@ -14,8 +14,8 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
-
 #include <functional>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -182,7 +182,8 @@ class StringGrid : public QTableView {
 
   // Re-lays the model and the headers after a change of the counts or the fixed ones.
   void relayout(int oldCols, int oldRows, int oldFixedCols, int oldFixedRows);
-  void applySizes();
+  // Gives the header sections their sizes: every row, and the columns before sizedCols.
+  void applySizes(int sizedCols = std::numeric_limits<int>::max());
   void notifyAll();
   // Takes the source model's counts and tells the view that every text may have changed.
   void followSource();

@@ -3,22 +3,25 @@
 #include <QAction>
 #include <QMenu>
 #include <QMessageBox>
+#include <memory>
 
 #include "population/store.h"
 #include "version.h"
 #include "views/grid/window_placement.h"
 #include "views/main/sample_state.h"
 #include "views/saving/sample_saver.h"
+#include "views/saving/sample_worker.h"
 #include "views/statistics/statistics_window.h"
 
 namespace duz::views {
 
-MainMenu::MainMenu(const duz::Store& store, MenuWindow& window, SampleState& state, QMenuBar* bar)
+MainMenu::MainMenu(const duz::Store& store, MenuWindow& window, SampleWorker& worker, QMenuBar* bar)
     : QObject(bar),
       store_(store),
       window_(window),
-      state_(state),
-      saver_(new SampleSaver(store, state, window.dialogParent())) {
+      worker_(worker),
+      state_(worker.state()),
+      saver_(new SampleSaver(store, worker, window.dialogParent())) {
   saver_->setParent(this);
   QMenu* file = bar->addMenu(QStringLiteral("ファイル(&F)"));
   auto add = [&](QMenu* menu, const char* text, auto slot) {
@@ -71,11 +74,23 @@ void MainMenu::showStatistics() {
     follow_sample(
         state_, statistics_, [this] { statistics_->showRewriting(); },
         [this] {
-          if (statistics_->isVisible()) statistics_->showSample(store_);
+          if (statistics_->isVisible()) computeStatistics();
         });
   }
-  statistics_->showSample(store_);
+  computeStatistics();
   bring_forward(*statistics_);
+}
+
+void MainMenu::computeStatistics() {
+  statistics_->showComputing();
+  auto stats = std::make_shared<duz::SampleStatistics>();
+  SampleWorker::Job job;
+  job.phase = QStringLiteral("統計を集計しています");
+  job.work = [stats, &store = store_](const SampleWorker::Progress&) { *stats = duz::sample_statistics(store); };
+  job.done = [this, stats] { statistics_->showStatistics(std::move(*stats), store_); };
+  job.context = statistics_;
+  job.bar = statistics_->progressBar();
+  worker_.start(std::move(job));
 }
 
 QString MainMenu::versionText() { return QStringLiteral("duzavuru %1").arg(QString::fromUtf8(duz::kVersion)); }

@@ -22,6 +22,7 @@ namespace duz::views {
 
 class SampleSaver;
 class SampleState;
+class SampleWorker;
 class StatisticsWindow;
 
 // What the menu needs of the main window. The window implements it.
@@ -43,9 +44,9 @@ class MenuWindow {
 class MainMenu : public QObject {
   Q_OBJECT
  public:
-  // The menu's commands need a finished sample and an idle `state`; the saver it holds sets
-  // `state` while it saves.
-  MainMenu(const duz::Store& store, MenuWindow& window, SampleState& state, QMenuBar* bar);
+  // The menu's commands need a finished sample and an idle sample state; the saves and the
+  // statistics are made by `worker`.
+  MainMenu(const duz::Store& store, MenuWindow& window, SampleWorker& worker, QMenuBar* bar);
   ~MainMenu() override;
 
   SampleSaver& saver() { return *saver_; }
@@ -53,16 +54,20 @@ class MainMenu : public QObject {
   // The version line of the About box.
   static QString versionText();
 
+  // Opens the statistics window, its figures computed on the worker thread.
   void showStatistics();
   void showAbout();
 
  private:
   void updateActions();
   void stateChanged();
+  // Computes the statistics on the worker thread and shows them in the window.
+  void computeStatistics();
 
   const duz::Store& store_;
   MenuWindow& window_;
-  SampleState& state_;
+  SampleWorker& worker_;
+  const SampleState& state_;
   SampleSaver* saver_;
   StatisticsWindow* statistics_ = nullptr;
   std::vector<QAction*> sampleActions_;

@@ -83,7 +83,17 @@ TForm1::TForm1(duz::Store& store, duz::Clock& clock, StartOptions options, QWidg
   connect(Button1, &QPushButton::clicked, browser_.get(), &HouseBrowser::Button1Click);
   connect(Button5, &QPushButton::clicked, browser_.get(), &HouseBrowser::Button5Click);
   connect(syousai, &QPushButton::clicked, browser_.get(), &HouseBrowser::syousaiClick);
-  menu_ = new MainMenu(store_, static_cast<MenuWindow&>(*this), sampleState_, menuBar());
+  menu_ = new MainMenu(store_, static_cast<MenuWindow&>(*this), worker_, menuBar());
+  // What the worker is doing, where the program's messages stand; the message that a job's end
+  // leaves (a file saved) stays.
+  connect(&worker_, &SampleWorker::phaseChanged, this, [this, shown = QString()](const QString& phase) mutable {
+    if (!phase.isEmpty()) {
+      shown = phase + QStringLiteral("…");
+      StatusBar1->showMessage(shown);
+    } else if (StatusBar1->currentMessage() == shown) {
+      StatusBar1->clearMessage();
+    }
+  });
   // The designed client area, below the menu bar.
   resize(1066, 663 + menuBar()->sizeHint().height());
   // No smaller than the controls' sizes together: at less they would overlap.
@@ -538,7 +548,7 @@ AppWindows create_windows(duz::Store& store, duz::Clock& clock, StartOptions opt
   w.form5 = new TForm5(store.requests, owner);
   w.bunnke = new Tform_bunnke(store, clock, owner);
   // The windows that show the sample show nothing of it while a run rewrites it.
-  w.form2->followSample(owner->sampleState());
+  w.form2->followSample(owner->worker());
   w.form4->followSample(owner->sampleState());
   w.bunnke->followSample(owner->sampleState());
   owner->attach(w.form2, w.form3, w.form4, w.form5, w.bunnke);

@@ -10,7 +10,6 @@
 
 #include <QMainWindow>
 #include <QString>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +23,7 @@
 #include "views/main/main_menu.h"
 #include "views/main/run_controller.h"
 #include "views/main/sample_state.h"
+#include "views/saving/sample_worker.h"
 
 class QComboBox;
 class QLabel;
@@ -77,6 +77,8 @@ class TForm1 : public QMainWindow,
   duz::Store& store() { return store_; }
   // Whether the sample is in use, for every part of the program.
   const SampleState& sampleState() const { return sampleState_; }
+  // The thread that reads the sample for the windows: listings, statistics, files.
+  SampleWorker& worker() { return worker_; }
   RunController& run() { return *run_; }
   HouseBrowser& browser() { return *browser_; }
   // The link with the chart program: its title, its requests and the "分家CAD" command.
@@ -167,6 +169,7 @@ class TForm1 : public QMainWindow,
   StartOptions options_;
   // Before the parts that ask it, so that it outlives them.
   SampleState sampleState_;
+  SampleWorker worker_{sampleState_};
   duz::LoadResult loadResult_;
   QString ExeDir;  // the program's folder, ending in "/"
   std::uint8_t deathRegisterOrder_ = 0;

@@ -71,6 +71,8 @@ void TForm5::showForBranchStage() {
   raise();
 }
 
+void TForm5::setResumeEnabled(bool on) { Button2->setEnabled(on); }
+
 void TForm5::showCounters(int houses, int persons) {
   Label7->setText(QString::fromStdString(duz::format_thousands(houses)));
   Label11->setText(QString::fromStdString(duz::format_thousands(persons)));

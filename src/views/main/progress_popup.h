@@ -38,6 +38,8 @@ class TForm5 : public QWidget {
   // The counters of houses and persons made so far, drawn at once (the stage lets the event loop
   // run only now and then).
   void showCounters(int houses, int persons);
+  // The pause and resume button on or off (off while a worker reads the paused sample).
+  void setResumeEnabled(bool on);
 
  Q_SIGNALS:
   // The popup wants the screen cursor to become `shape` (the arrow meaning: no busy cursor).

@@ -131,6 +131,10 @@ void RunController::setPopup(TForm5* popup) {
   if (!popup_) return;
   connect(popup_, &TForm5::screenCursorWanted, this, [this](Qt::CursorShape s) { cursor_.set(s); });
   connect(popup_, &TForm5::resumeWanted, this, &RunController::resumeBranchStage);
+  // At a pause the worker may read the sample (the windows left open are refilled): no resume
+  // until it is done.
+  connect(&state_, &SampleState::changed, popup_,
+          [this] { popup_->setResumeEnabled(state_.state() != SampleState::State::Saving); });
 }
 
 bool RunController::createSample() {

@@ -1,6 +1,6 @@
 // Whether the sample is in use: the one place that knows whether a run is making it, a paused run
-// holds it, its last steps are naming the dead, or a worker thread is saving it. The run
-// controller and the sample saver set it; every other part asks it before touching the sample and
+// holds it, its last steps are naming the dead, or a worker thread is reading it. The run
+// controller and the sample worker set it; every other part asks it before touching the sample and
 // hears of every change through changed().
 #pragma once
 
@@ -18,7 +18,7 @@ class SampleState final : public QObject {
     Running,    // a stage of a run is making the sample (the branch stage lets events through)
     Paused,     // a branch stage paused: the sample is half made and the popup offers to resume
     Finishing,  // the run's last steps (names, natal links) are writing the sample
-    Saving,     // a worker thread is reading the whole sample
+    Saving,     // a worker thread reads the sample (a save, the register's listing, the statistics)
   };
   Q_ENUM(State)
 
@@ -30,7 +30,7 @@ class SampleState final : public QObject {
   // A run is on the call stack: a stage or the last steps.
   bool runInProgress() const { return state_ == State::Running || state_ == State::Finishing; }
 
-  // For the run controller and the sample saver: the new state, announced when it differs.
+  // For the run controller and the sample worker: the new state, announced when it differs.
   void set(State state);
 
  Q_SIGNALS:

@@ -1,9 +1,10 @@
 #include "views/register/death_register_window.h"
 
 #include <QResizeEvent>
-
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <vector>
 
 #include "platform/number_text.h"
 #include "views/grid/controls.h"
@@ -12,6 +13,7 @@
 #include "views/grid/window_placement.h"
 #include "views/main/sample_state.h"
 #include "views/register/memorial_window.h"
+#include "views/saving/sample_worker.h"
 
 namespace duz::views {
 namespace {
@@ -88,31 +90,73 @@ void TForm2::FormCreate() {
 }
 
 void TForm2::fillRegister() {
-  register_->setOrder(register_order(order_));
-  register_->refresh();
   stale_ = false;
+  // The grid keeps its columns, empty: the next register is about as long, and growing a grid by
+  // millions of columns is the costly part of showing it.
+  register_->clear();
+  Label27->setText(QStringLiteral("作成中"));
+  StringGrid1->viewport()->update();
+  const duz::RegisterOrder order = register_order(order_);
+  listInWorker(QStringLiteral("過去帳を作成しています"), order,
+               [order, &store = store_] { return duz::death_register(store, order); });
+}
+
+void TForm2::listInWorker(const QString& phase, duz::RegisterOrder order, std::function<std::vector<int32_t>()> list) {
+  listing_ = true;
+  enableCommands(false);
+  auto persons = std::make_shared<std::vector<int32_t>>();
+  SampleWorker::Job job;
+  job.phase = phase;
+  job.work = [persons, list = std::move(list)](const SampleWorker::Progress&) { *persons = list(); };
+  job.done = [this, persons, order] {
+    register_->setPersons(std::move(*persons), order);
+    showFilled();
+  };
+  job.context = this;
+  job.bar = ProgressBar1;
+  SampleWorker::run(worker_, std::move(job));
+}
+
+void TForm2::showFilled() {
+  listing_ = false;
   StringGrid1->setColCount(std::max(1, register_->count()));
   StringGrid1->setTextSource([this](int c, int r) { return register_->text(c, r); });
   // format_thousands writes nothing for 0.
   Label27->setText(register_->count() > 0 ? QString::fromStdString(duz::format_thousands(register_->count()))
                                           : QStringLiteral("0"));
-  Button1->setEnabled(register_->count() > 0);
-  Button2->setEnabled(register_->count() > 0);
-  Button3->setEnabled(true);
-  Button4->setEnabled(true);
+  enableCommands(true);
   if (memorial_) memorial_->refresh();
   StringGrid1->viewport()->update();
 }
 
-void TForm2::followSample(const SampleState& state) {
-  follow_sample(state, this, [this] { showRewriting(); }, [this] { sampleRewritten(); });
+void TForm2::enableCommands(bool on) {
+  Button1->setEnabled(on && register_->count() > 0);
+  Button2->setEnabled(on && register_->count() > 0);
+  Button3->setEnabled(on);
+  Button4->setEnabled(on);
+}
+
+void TForm2::reorder() {
+  const duz::RegisterOrder order = register_order(order_);
+  if (order == register_->order() || stale_) return;
+  // The register held changes only when a job ends: the work reads it undisturbed.
+  listInWorker(QStringLiteral("過去帳を並べ替えています"), order, [order, &store = store_, &model = *register_] {
+    std::vector<int32_t> sorted = model.persons();
+    duz::sort_register(store, sorted, order);
+    return sorted;
+  });
+}
+
+void TForm2::followSample(SampleWorker& worker) {
+  worker_ = &worker;
+  follow_sample(
+      worker.state(), this, [this] { showRewriting(); }, [this] { sampleRewritten(); });
 }
 
 void TForm2::showRewriting() {
   rewriting_ = true;
   stale_ = true;
   register_->clear();
-  StringGrid1->setColCount(1);
   Label27->setText(QStringLiteral("作成中"));
   for (QPushButton* b : {Button1, Button2, Button3, Button4}) b->setEnabled(false);
   if (memorial_) memorial_->showRewriting();
@@ -125,8 +169,8 @@ void TForm2::sampleRewritten() {
 }
 
 void TForm2::showRegister() {
-  if (stale_ && !rewriting_) fillRegister();
   bring_forward(*this);
+  if (stale_ && !rewriting_) fillRegister();
 }
 
 int TForm2::rowFontPixels(int r) { return pointsToPixels(r == 7 ? 20 : 14); }
@@ -143,30 +187,31 @@ void TForm2::StringGrid1DrawCell(QPainter& p, const QRect& rect, int col, int ro
 void TForm2::Button1Click() {
   if (order_ == 1) return;
   order_ = 1;
-  register_->setOrder(register_order(order_));
-  StringGrid1->viewport()->update();
+  reorder();
   StringGrid1->setFocus();
 }
 
 void TForm2::Button2Click() {
   if (order_ == 0) return;
   order_ = 0;
-  register_->setOrder(register_order(order_));
-  StringGrid1->viewport()->update();
+  reorder();
   StringGrid1->setFocus();
 }
 
 void TForm2::Button3Click() {
   if (rewriting_) return;
   if (stale_) fillRegister();
-  save_register_csv(this, hooks_, *register_);
+  // Written after the listing: the worker's jobs run in turn.
+  save_register_csv(this, hooks_, *register_, worker_, ProgressBar1);
 }
 
 void TForm2::Button4Click() {
   if (rewriting_) return;
+  // The register first: the memorial window lists its year from it, after it on the worker.
   if (stale_) fillRegister();
   if (!memorial_) {
-    memorial_ = new MemorialWindow(store_, *register_, address1_ ? address1_ : [] { return QString(); }, hooks_, this);
+    memorial_ = new MemorialWindow(
+        store_, *register_, address1_ ? address1_ : [] { return QString(); }, hooks_, worker_, this);
   }
   bring_forward(*memorial_);
 }

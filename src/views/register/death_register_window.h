@@ -8,9 +8,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
-
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "views/grid/string_grid.h"
 #include "views/register/register_model.h"
@@ -22,7 +22,7 @@ class Store;
 namespace duz::views {
 
 class MemorialWindow;
-class SampleState;
+class SampleWorker;
 
 class TForm2 : public QWidget {
   Q_OBJECT
@@ -31,13 +31,16 @@ class TForm2 : public QWidget {
   // the window.
   TForm2(const duz::Store& store, std::uint8_t& order, QWidget* parent = nullptr);
 
-  // The register command of the main window: fills the register from the sample as it is, in the
-  // flag's order, shows the window and brings it forward.
+  // The register command of the main window: shows the window, brings it forward and fills the
+  // register from the sample as it is, in the flag's order.
   void showRegister();
   // While a run rewrites the sample the register and its memorial window hold no person and say
   // "作成中"; when it stops, the one shown is refilled from the new sample, one hidden when it is
-  // next shown.
-  void followSample(const SampleState& state);
+  // next shown. The register is listed, sorted and saved by `worker` (without one, at once):
+  // meanwhile the window says "作成中" and its bar moves.
+  void followSample(SampleWorker& worker);
+  // The register is being listed or sorted.
+  bool listing() const { return listing_; }
   // Where the memorial window reads the address line every house shares; the dialogs of saving.
   void setAddress1(std::function<QString()> address1) { address1_ = std::move(address1); }
   void setSaveHooks(SaveHooks hooks) { hooks_ = std::move(hooks); }
@@ -71,8 +74,17 @@ class TForm2 : public QWidget {
 
  private:
   void layoutControls();
-  // Fills the grid from the register in the flag's order.
+  // Fills the grid from the register in the flag's order, listed by the worker.
   void fillRegister();
+  // The grid and its count show the register held.
+  void showFilled();
+  // Sorts the register held into the flag's order with the worker.
+  void reorder();
+  // Lists the register with `list` on the worker thread, the window busy meanwhile; the persons
+  // listed are in `order`.
+  void listInWorker(const QString& phase, duz::RegisterOrder order, std::function<std::vector<int32_t>()> list);
+  // The order and save buttons on or off.
+  void enableCommands(bool on);
   // The register emptied while a run rewrites the sample.
   void showRewriting();
   void sampleRewritten();
@@ -82,6 +94,8 @@ class TForm2 : public QWidget {
   RegisterModel* register_;
   bool stale_ = true;
   bool rewriting_ = false;  // a run is rewriting the sample: nothing is read from it
+  bool listing_ = false;    // the worker lists or sorts the register
+  SampleWorker* worker_ = nullptr;
   std::function<QString()> address1_;
   SaveHooks hooks_ = desktop_save_hooks();
   MemorialWindow* memorial_ = nullptr;

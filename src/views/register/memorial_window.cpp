@@ -3,13 +3,15 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
-
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "export/register_csv.h"
 #include "platform/sjis.h"
@@ -18,6 +20,7 @@
 #include "population/store.h"
 #include "views/grid/fonts.h"
 #include "views/grid/window_placement.h"
+#include "views/saving/sample_worker.h"
 
 namespace duz::views {
 namespace {
@@ -102,12 +105,14 @@ QVariant MemorialModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 MemorialWindow::MemorialWindow(const duz::Store& store, const RegisterModel& register_model,
-                               std::function<QString()> address1, SaveHooks hooks, QWidget* parent)
+                               std::function<QString()> address1, SaveHooks hooks, SampleWorker* worker,
+                               QWidget* parent)
     : QWidget(parent, Qt::Window),
       store_(store),
       register_(register_model),
       address1_(std::move(address1)),
       hooks_(std::move(hooks)),
+      worker_(worker),
       model_(new MemorialModel(store, address1_, this)) {
   setObjectName(QStringLiteral("MemorialWindow"));
   setWindowTitle(QStringLiteral("年忌法要"));
@@ -129,11 +134,17 @@ MemorialWindow::MemorialWindow(const duz::Store& store, const RegisterModel& reg
   CountLabel->setObjectName(QStringLiteral("CountLabel"));
   SaveButton = new QPushButton(QStringLiteral("年忌法要CSV保存"), this);
   SaveButton->setObjectName(QStringLiteral("SaveButton"));
+  ProgressBar = new QProgressBar(this);
+  ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+  ProgressBar->setTextVisible(false);
+  ProgressBar->setFixedWidth(160);
+  ProgressBar->hide();
   top->addWidget(YearBox);
   top->addWidget(YearCaption);
   top->addSpacing(16);
   top->addWidget(CountLabel);
   top->addStretch(1);
+  top->addWidget(ProgressBar);
   top->addWidget(SaveButton);
 
   Grid = new QTableView(this);
@@ -173,21 +184,41 @@ void MemorialWindow::showRewriting() {
 }
 
 void MemorialWindow::refresh() {
+  const int y = year();
   YearBox->setEnabled(true);
-  SaveButton->setEnabled(true);
-  model_->setMemorials(duz::memorials_of_year(store_, register_.persons(), year()));
-  const duz::EraYear era = duz::era_of_year(store_.dict, year());
+  SaveButton->setEnabled(false);
+  model_->setMemorials({});
+  const duz::EraYear era = duz::era_of_year(store_.dict, y);
   YearCaption->setText(year_caption(era.name, era.year, era.found));
-  CountLabel->setText(QStringLiteral("法要件数 = %1").arg(model_->rowCount()));
+  CountLabel->setText(QStringLiteral("法要件数 = 集計中"));
+  auto listed = std::make_shared<std::vector<duz::Memorial>>();
+  SampleWorker::Job job;
+  job.phase = QStringLiteral("年忌法要を集計しています");
+  // The register changes only when a job of the worker ends: the work reads it undisturbed.
+  job.work = [listed, y, &store = store_, &persons = register_.persons()](const SampleWorker::Progress&) {
+    *listed = duz::memorials_of_year(store, persons, y);
+  };
+  job.done = [this, listed, y] {
+    // A later year chosen meanwhile is listed by the job after this one.
+    if (y != year()) return;
+    model_->setMemorials(std::move(*listed));
+    CountLabel->setText(QStringLiteral("法要件数 = %1").arg(model_->rowCount()));
+    SaveButton->setEnabled(true);
+  };
+  job.context = this;
+  job.bar = ProgressBar;
+  SampleWorker::run(worker_, std::move(job));
 }
 
 bool MemorialWindow::saveCsv() {
   const QString suggested = QStringLiteral("nenki_%1.csv").arg(year());
-  return save_through_dialog(this, hooks_, QStringLiteral("年忌法要CSV保存"), suggested,
-                             [this](const std::filesystem::path& file) {
-                               const std::string address1 = duz::sj((address1_ ? address1_() : QString()).toStdString());
-                               return duz::write_memorial_csv(store_, model_->memorials(), address1, file);
-                             });
+  const std::string address1 = duz::sj((address1_ ? address1_() : QString()).toStdString());
+  return save_through_dialog(
+      this, hooks_, QStringLiteral("年忌法要CSV保存"), suggested,
+      [this, address1](const std::filesystem::path& file) {
+        return duz::write_memorial_csv(store_, model_->memorials(), address1, file);
+      },
+      worker_, ProgressBar);
 }
 
 }  // namespace duz::views

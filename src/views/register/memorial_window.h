@@ -12,6 +12,7 @@
 #include "views/register/register_model.h"
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTableView;
@@ -21,6 +22,8 @@ class Store;
 }  // namespace duz
 
 namespace duz::views {
+
+class SampleWorker;
 
 class MemorialModel final : public QAbstractTableModel {
   Q_OBJECT
@@ -48,14 +51,16 @@ class MemorialModel final : public QAbstractTableModel {
 class MemorialWindow final : public QWidget {
   Q_OBJECT
  public:
-  // `address1` gives the first address line every house shares (the main window's box).
+  // `address1` gives the first address line every house shares (the main window's box). The
+  // services are listed and saved by `worker` (without one, at once).
   MemorialWindow(const duz::Store& store, const RegisterModel& register_model, std::function<QString()> address1,
-                 SaveHooks hooks, QWidget* parent = nullptr);
+                 SaveHooks hooks, SampleWorker* worker = nullptr, QWidget* parent = nullptr);
 
   int year() const;
   // Shows the services of year y.
   void setYear(int y);
-  // Lists the chosen year again from the register as it is now.
+  // Lists the chosen year again from the register as it is now; meanwhile the list is empty, the
+  // count says "集計中" and the bar moves.
   void refresh();
   // Lists nothing and says "作成中" until the next refresh (while a run rewrites the sample).
   void showRewriting();
@@ -69,12 +74,14 @@ class MemorialWindow final : public QWidget {
   QTableView* Grid;
   QLabel* CountLabel;
   QPushButton* SaveButton;
+  QProgressBar* ProgressBar;
 
  private:
   const duz::Store& store_;
   const RegisterModel& register_;
   std::function<QString()> address1_;
   SaveHooks hooks_;
+  SampleWorker* worker_;
   MemorialModel* model_;
 };
 

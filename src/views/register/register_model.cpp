@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <memory>
 
 #include "export/register_csv.h"
 #include "generation/texts.h"
@@ -10,6 +12,7 @@
 #include "population/era.h"
 #include "population/store.h"
 #include "views/messages/messages.h"
+#include "views/saving/sample_worker.h"
 
 namespace duz::views {
 namespace {
@@ -30,6 +33,13 @@ void RegisterModel::refresh() {
 void RegisterModel::clear() {
   beginResetModel();
   persons_.clear();
+  endResetModel();
+}
+
+void RegisterModel::setPersons(std::vector<int32_t> persons, duz::RegisterOrder order) {
+  beginResetModel();
+  persons_ = std::move(persons);
+  order_ = order;
   endResetModel();
 }
 
@@ -96,18 +106,33 @@ SaveHooks desktop_save_hooks() {
 std::filesystem::path file_path(const QString& name) { return std::filesystem::path(QFile::encodeName(name).toStdString()); }
 
 bool save_through_dialog(QWidget* parent, const SaveHooks& hooks, const QString& caption, const QString& suggested,
-                         const std::function<duz::WriteResult(const std::filesystem::path&)>& write) {
+                         std::function<duz::WriteResult(const std::filesystem::path&)> write, SampleWorker* worker,
+                         QProgressBar* bar) {
   const QString name = hooks.chooseFile(parent, caption, suggested);
   if (name.isEmpty()) return false;
-  const duz::WriteResult r = write(file_path(name));
-  if (r.ok) show_saved(parent, name);
-  else hooks.showError(parent, write_failure_text(r, name));
-  return r.ok;
+  auto result = std::make_shared<duz::WriteResult>();
+  SampleWorker::Job job;
+  job.phase = QStringLiteral("%1: %2").arg(caption, name);
+  job.work = [write = std::move(write), file = file_path(name), result](const SampleWorker::Progress&) {
+    *result = write(file);
+  };
+  job.done = [parent = QPointer<QWidget>(parent), hooks, name, result] {
+    if (result->ok)
+      show_saved(parent, name);
+    else
+      hooks.showError(parent, write_failure_text(*result, name));
+  };
+  job.context = parent ? static_cast<QObject*>(parent) : worker;
+  job.bar = bar;
+  const bool started = SampleWorker::run(worker, std::move(job));
+  return worker ? started : result->ok;
 }
 
-bool save_register_csv(QWidget* parent, const SaveHooks& hooks, const RegisterModel& model) {
-  return save_through_dialog(parent, hooks, QStringLiteral("過去帳CSV保存"), QStringLiteral("kakochou.csv"),
-                             [&model](const std::filesystem::path& file) { return model.save(file); });
+bool save_register_csv(QWidget* parent, const SaveHooks& hooks, const RegisterModel& model, SampleWorker* worker,
+                       QProgressBar* bar) {
+  return save_through_dialog(
+      parent, hooks, QStringLiteral("過去帳CSV保存"), QStringLiteral("kakochou.csv"),
+      [&model](const std::filesystem::path& file) { return model.save(file); }, worker, bar);
 }
 
 }  // namespace duz::views

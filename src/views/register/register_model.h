@@ -19,7 +19,11 @@ namespace duz {
 class Store;
 }  // namespace duz
 
+class QProgressBar;
+
 namespace duz::views {
+
+class SampleWorker;
 
 class RegisterModel final : public QAbstractTableModel {
   Q_OBJECT
@@ -49,6 +53,8 @@ class RegisterModel final : public QAbstractTableModel {
   void refresh();
   // Holds no person (while a run rewrites the sample).
   void clear();
+  // Holds `persons`, which are in `order` (listed or sorted elsewhere).
+  void setPersons(std::vector<int32_t> persons, duz::RegisterOrder order);
   duz::RegisterOrder order() const { return order_; }
   void setOrder(duz::RegisterOrder order);
 
@@ -81,12 +87,15 @@ struct SaveHooks {
 SaveHooks desktop_save_hooks();
 
 // Asks for a file name and writes the file there with `write`; a failure is shown and leaves no
-// file behind. True when a file was written.
+// file behind. True when a file was written. With a worker the file is written on its thread,
+// `bar` showing that it goes on, and the outcome told at its end: true when the write began.
 bool save_through_dialog(QWidget* parent, const SaveHooks& hooks, const QString& caption, const QString& suggested,
-                         const std::function<duz::WriteResult(const std::filesystem::path&)>& write);
+                         std::function<duz::WriteResult(const std::filesystem::path&)> write,
+                         SampleWorker* worker = nullptr, QProgressBar* bar = nullptr);
 
 // "過去帳CSV保存": asks for a file name and saves the register there in its current order.
-bool save_register_csv(QWidget* parent, const SaveHooks& hooks, const RegisterModel& model);
+bool save_register_csv(QWidget* parent, const SaveHooks& hooks, const RegisterModel& model,
+                       SampleWorker* worker = nullptr, QProgressBar* bar = nullptr);
 
 // A file name as the file system takes it.
 std::filesystem::path file_path(const QString& name);

@@ -3,9 +3,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QTimer>
-
 #include <filesystem>
+#include <memory>
 
 #include "export/gedcom_export.h"
 #include "export/sqlite_export.h"
@@ -20,8 +19,8 @@ const QString kTitle = QStringLiteral("サンプル保存");
 
 }  // namespace
 
-SampleSaver::SampleSaver(const duz::Store& store, SampleState& state, QWidget* window)
-    : QObject(window), store_(store), state_(state), window_(window) {}
+SampleSaver::SampleSaver(const duz::Store& store, SampleWorker& worker, QWidget* window)
+    : QObject(window), store_(store), worker_(worker), window_(window) {}
 
 // Made on the first save, so that the program's windows at start are only its own.
 QProgressDialog* SampleSaver::progressDialog() {
@@ -32,17 +31,14 @@ QProgressDialog* SampleSaver::progressDialog() {
   progress_->setCancelButton(nullptr);
   progress_->setWindowModality(Qt::NonModal);
   progress_->setMinimumDuration(0);
-  progress_->setRange(0, 1000);
+  // The worker moves the dialog's bar.
+  bar_ = new QProgressBar(progress_);
+  progress_->setBar(bar_);
   progress_->setAutoClose(false);
   progress_->setAutoReset(false);
   progress_->reset();
   progress_->hide();
   return progress_;
-}
-
-SampleSaver::~SampleSaver() {
-  // The store outlives the saver; the worker may not outlive it.
-  if (worker_ != nullptr) worker_->wait();
 }
 
 void SampleSaver::fail(const QString& text) {
@@ -51,7 +47,7 @@ void SampleSaver::fail(const QString& text) {
 }
 
 void SampleSaver::chooseAndSave(Format format) {
-  if (!state_.idle()) return;
+  if (!worker_.state().idle()) return;
   // The database's file dialog asks itself before a file is replaced.
   const QString target =
       format == Format::Csv
@@ -77,60 +73,41 @@ bool SampleSaver::mayReplaceCsvPair(const QString& folder) {
 }
 
 bool SampleSaver::save(Format format, const QString& target) {
-  if (!state_.idle()) return false;
-  permille_ = 0;
-  progressDialog()->setLabelText(format == Format::Csv ? QStringLiteral("CSV ファイルを保存しています: %1").arg(target)
-                                                : QStringLiteral("データベースを保存しています: %1").arg(target));
-  // The CSV writer does not tell how far it is: the bar then only shows that work goes on.
-  progress_->setRange(0, format == Format::Csv ? 0 : 1000);
-  progress_->setValue(0);
-  progress_->show();
-
-  target_ = target;
-  format_ = format;
   const std::filesystem::path path = path_of(target);
   const duz::Store& store = store_;
-  std::atomic<int>& permille = permille_;
-  auto result = std::make_shared<duz::WriteResult>();
-  worker_ = QThread::create([format, path, &store, &permille, result] {
-    if (format == Format::Csv) {
-      *result = duz::write_sample_csv(store, path);
-    } else {
-      *result = duz::write_sample_sqlite(store, path, [&permille](int64_t done, int64_t total) {
-        permille = total > 0 ? static_cast<int>(done * 1000 / total) : 1000;
-      });
-    }
-  });
-  auto* timer = new QTimer(this);
-  timer->setInterval(100);
-  connect(timer, &QTimer::timeout, this, [this] {
-    if (progress_->maximum() > 0) progress_->setValue(permille_);
-  });
-  connect(worker_, &QThread::finished, this, [this, timer, result] {
-    timer->stop();
-    timer->deleteLater();
-    workerDone(*result);
-  });
-  timer->start();
-  state_.set(SampleState::State::Saving);
-  worker_->start();
-  return true;
+  auto write = [format, path, &store](const SampleWorker::Progress& progress) {
+    return format == Format::Csv ? duz::write_sample_csv(store, path) : duz::write_sample_sqlite(store, path, progress);
+  };
+  // The CSV writer does not tell how far it is: the bar then only shows that work goes on.
+  return writeInWorker(format == Format::Csv ? QStringLiteral("CSV ファイルを保存しています: %1").arg(target)
+                                             : QStringLiteral("データベースを保存しています: %1").arg(target),
+                       format == Format::Csv ? QStringLiteral("%1 の persons.csv と houses.csv").arg(target) : target,
+                       target, format == Format::Csv ? Written::folder : Written::file, write,
+                       [this](const duz::WriteResult& r) { Q_EMIT finished(r.ok, QString::fromStdString(r.message)); });
 }
 
-void SampleSaver::workerDone(const duz::WriteResult& result) {
-  worker_->wait();
-  delete worker_;
-  worker_ = nullptr;
-  progress_->reset();
-  progress_->hide();
-  const QString message = QString::fromStdString(result.message);
-  if (result.ok) {
-    show_saved(window_, format_ == Format::Csv ? QStringLiteral("%1 の persons.csv と houses.csv").arg(target_) : target_);
-  } else {
-    fail(write_failure_text(result, target_, format_ == Format::Csv ? Written::folder : Written::file));
-  }
-  Q_EMIT finished(result.ok, message);
-  state_.set(SampleState::State::Idle);
+bool SampleSaver::writeInWorker(const QString& label, const QString& what, const QString& target, Written kind,
+                                std::function<duz::WriteResult(const SampleWorker::Progress&)> write,
+                                std::function<void(const duz::WriteResult&)> then) {
+  if (!worker_.state().idle()) return false;
+  QProgressDialog* dialog = progressDialog();
+  dialog->setLabelText(label);
+  dialog->show();
+  auto result = std::make_shared<duz::WriteResult>();
+  SampleWorker::Job job;
+  job.phase = label;
+  job.work = [write = std::move(write), result](const SampleWorker::Progress& progress) { *result = write(progress); };
+  job.done = [this, result, what, target, kind, then = std::move(then)] {
+    progress_->hide();
+    if (result->ok)
+      show_saved(window_, what);
+    else
+      fail(write_failure_text(*result, target, kind));
+    then(*result);
+  };
+  job.context = this;
+  job.bar = bar_;
+  return worker_.start(std::move(job));
 }
 
 void SampleSaver::chooseAndSaveLine(int32_t house, const QString& address1, const QString& temple) {
@@ -144,10 +121,14 @@ bool SampleSaver::saveLine(int32_t house, const QString& address1, const QString
   duz::GedcomOptions options;
   options.address1 = address1.toStdString();
   options.temple = temple.toStdString();
-  const duz::WriteResult r = duz::write_line_gedcom(store_, house, path_of(file), options);
-  if (r.ok) show_saved(window_, file);
-  else fail(write_failure_text(r, file));
-  return r.ok;
+  const std::filesystem::path path = path_of(file);
+  const duz::Store& store = store_;
+  return writeInWorker(
+      QStringLiteral("GEDCOM ファイルを保存しています: %1").arg(file), file, file, Written::file,
+      [&store, house, path, options](const SampleWorker::Progress&) {
+        return duz::write_line_gedcom(store, house, path, options);
+      },
+      [this](const duz::WriteResult& r) { Q_EMIT lineFinished(r.ok); });
 }
 
 }  // namespace duz::views

@@ -16,11 +16,11 @@
 #include <QtCharts/QHorizontalStackedBarSeries>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "platform/file_io.h"
 #include "population/store.h"
@@ -131,7 +131,13 @@ StatisticsWindow::StatisticsWindow(QWidget* parent) : QWidget(parent, Qt::Window
   SummaryLabel = new QLabel(this);
   SummaryLabel->setObjectName(QStringLiteral("SummaryLabel"));
   SaveButton = make_button(this, "SaveButton", "グラフをPNG保存");
+  ProgressBar = new QProgressBar(this);
+  ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+  ProgressBar->setTextVisible(false);
+  ProgressBar->setFixedWidth(200);
+  ProgressBar->hide();
   top->addWidget(SummaryLabel, 1);
+  top->addWidget(ProgressBar);
   top->addWidget(SaveButton);
   connect(SaveButton, &QPushButton::clicked, this, &StatisticsWindow::saveClicked);
 
@@ -148,16 +154,22 @@ StatisticsWindow::StatisticsWindow(QWidget* parent) : QWidget(parent, Qt::Window
   layout->addLayout(grid, 1);
 }
 
-void StatisticsWindow::showRewriting() {
+void StatisticsWindow::showEmpty(const QString& summary) {
   stats_ = {};
-  SummaryLabel->setText(QStringLiteral("作成中"));
+  SummaryLabel->setText(summary);
   SaveButton->setEnabled(false);
   for (QChartView* view : views_) set_chart(view, new_chart(QString()));
 }
 
-void StatisticsWindow::showSample(const duz::Store& store) {
+void StatisticsWindow::showRewriting() { showEmpty(QStringLiteral("作成中")); }
+
+void StatisticsWindow::showComputing() { showEmpty(QStringLiteral("集計中")); }
+
+void StatisticsWindow::showSample(const duz::Store& store) { showStatistics(duz::sample_statistics(store), store); }
+
+void StatisticsWindow::showStatistics(duz::SampleStatistics stats, const duz::Store& store) {
   SaveButton->setEnabled(true);
-  stats_ = duz::sample_statistics(store);
+  stats_ = std::move(stats);
   int64_t living = 0;
   for (int32_t n : stats_.males) living += n;
   for (int32_t n : stats_.females) living += n;

@@ -4,11 +4,11 @@
 #pragma once
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
 #include <QtCharts/QChartView>
-
 #include <array>
 #include <functional>
 
@@ -27,8 +27,13 @@ class StatisticsWindow : public QWidget {
 
   // Computes the series of the sample in the store and shows them; the store is read only here.
   void showSample(const duz::Store& store);
+  // Shows the series computed of the sample in `store`, with its counts and present day.
+  void showStatistics(duz::SampleStatistics stats, const duz::Store& store);
   // Empty charts and "作成中" in place of the figures, while a run rewrites the sample.
   void showRewriting();
+  // Empty charts, "集計中" and a moving bar, while the figures are computed.
+  void showComputing();
+  QProgressBar* progressBar() const { return ProgressBar; }
 
   // The chart views, in the order of kChartFiles.
   static constexpr int kCharts = 4;
@@ -51,9 +56,12 @@ class StatisticsWindow : public QWidget {
 
   QPushButton* SaveButton;
   QLabel* SummaryLabel;
+  QProgressBar* ProgressBar;  // shown while the figures are computed
 
  private:
   void saveClicked();
+  // No figures: empty charts, `summary` in place of the counts, nothing to save.
+  void showEmpty(const QString& summary);
   void aliveChart();
   void housesChart();
   void deathAgeChart();
