@@ -1,5 +1,5 @@
 #include "chartlink/chart_parts.h"
-#include "population/store.h"
+#include "population/sample.h"
 
 #include <sys/mman.h>
 
@@ -24,7 +24,7 @@ struct alignas(kOwnCacheLine) LineParts::Part {
   LinkedTexts links;
 };
 
-LineParts::LineParts(const Store& s, const MemberIndex& members, std::span<const int32_t> line)
+LineParts::LineParts(const Sample& s, const MemberIndex& members, std::span<const int32_t> line)
     : s_(s), members_(members), line_(line) {
   constexpr std::size_t kMembersPerPart = 128;
   const auto weight = [&](std::size_t k) { return members_.members(line_[k]).size(); };

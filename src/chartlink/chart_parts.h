@@ -17,10 +17,9 @@
 #include "platform/parallel.h"
 #include "platform/zenkaku.h"
 #include "population/house_index.h"
+#include "population/sample.h"
 
 namespace duz {
-
-class Store;
 
 // The document's buffer: a string reserved ahead (reserved pages that are never written cost
 // nothing), with the full-width conversion's common case, a name that is all double-byte
@@ -105,7 +104,7 @@ class HouseBlockWriter {
 // (one part per 128, at most one per hardware thread). Keeps references to its arguments.
 class LineParts {
  public:
-  LineParts(const Store& s, const MemberIndex& members, std::span<const int32_t> line);
+  LineParts(const Sample& s, const MemberIndex& members, std::span<const int32_t> line);
 
   // Calls f(k) for every house line[k], the parts at once.
   template <class F>
@@ -127,7 +126,7 @@ class LineParts {
   void prepare_links(const HouseBlockWriter& rules, Part& part) const;
   void fetch_ahead(std::size_t k, const Part& part) const;
 
-  const Store& s_;
+  const Sample s_;
   const MemberIndex& members_;
   std::span<const int32_t> line_;
   std::vector<std::size_t> bounds_;  // part i: line_[bounds_[i] … bounds_[i + 1])

@@ -10,7 +10,7 @@
 #include "population/families.h"
 #include "population/fields.h"
 #include "population/same_person.h"
-#include "population/store.h"
+#include "population/sample.h"
 
 namespace duz {
 namespace {
@@ -80,7 +80,7 @@ std::string houses_csv_header() { return header_of(house_fields()); }
 std::string families_csv_header() { return "family,house,husband,wife,married,ended,end"; }
 std::string children_csv_header() { return "family,child,order"; }
 
-WriteResult write_sample_csv(const Store& s, const fs::path& dir, CsvEncoding encoding, const OrderedWriting& how) {
+WriteResult write_sample_csv(const Sample& s, const fs::path& dir, CsvEncoding encoding, const OrderedWriting& how) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return {false, "cannot create folder " + shown(dir.string()) + ": " + ec.message(), ec.value()};

@@ -18,10 +18,9 @@
 #include "platform/file_io.h"
 #include "platform/ordered_writer.h"
 #include "population/fields.h"
+#include "population/sample.h"
 
 namespace duz {
-
-class Store;
 
 // How a CSV file's texts are written: UTF-8, UTF-8 after a byte-order mark (which spreadsheet
 // programs need to read it as UTF-8), or the records' own Shift-JIS (code page 932) bytes as they
@@ -36,7 +35,7 @@ enum class CsvEncoding { utf8, utf8_bom, cp932 };
 // (put_in_place_together), so a failure leaves the files that were there before untouched and no
 // temporary behind. The rows of each file are made in chunks on several threads (`how`, see
 // write_ordered).
-WriteResult write_sample_csv(const Store& s, const std::filesystem::path& dir, CsvEncoding encoding = CsvEncoding::utf8,
+WriteResult write_sample_csv(const Sample& s, const std::filesystem::path& dir, CsvEncoding encoding = CsvEncoding::utf8,
                              const OrderedWriting& how = {});
 
 // The header rows, for readers of the files.

@@ -13,7 +13,7 @@
 #include "platform/tdatetime.h"
 #include "population/families.h"
 #include "population/same_person.h"
-#include "population/store.h"
+#include "population/sample.h"
 
 namespace duz {
 namespace {
@@ -59,7 +59,7 @@ std::string fam_id(std::size_t f) { return "@F" + std::to_string(f + 1) + "@"; }
 // family formatted on its own, so that many can be formatted at once.
 class Writer {
  public:
-  Writer(const Store& s, std::span<const int32_t> houses, const GedcomOptions& o)
+  Writer(const Sample& s, std::span<const int32_t> houses, const GedcomOptions& o)
       : s_(s), options_(o), people_of_(s), same_(people_of_.same), life_(people_of_.life) {
     for (const int32_t house : houses) {
       const TDateRec& hr = s_.Houses[static_cast<std::size_t>(house)];
@@ -241,7 +241,7 @@ class Writer {
     }
   }
 
-  const Store& s_;
+  const Sample s_;
   const GedcomOptions& options_;
   const People people_of_;
   const std::vector<int32_t>& same_;
@@ -254,7 +254,7 @@ class Writer {
 
 }  // namespace
 
-std::vector<int32_t> line_houses(const Store& s, int32_t h) {
+std::vector<int32_t> line_houses(const Sample& s, int32_t h) {
   if (h < 1 || h > s.HouseCount) return {};
   int32_t root = h;
   // A chain of main houses is never longer than the houses in use; the bound keeps a damaged
@@ -284,7 +284,7 @@ std::vector<int32_t> line_houses(const Store& s, int32_t h) {
   return line;
 }
 
-std::vector<int32_t> lines_houses(const Store& s, std::span<const int32_t> houses) {
+std::vector<int32_t> lines_houses(const Sample& s, std::span<const int32_t> houses) {
   std::vector<bool> in(static_cast<std::size_t>(std::max(s.HouseCount, 0)) + 1);
   for (const int32_t h : houses) {
     if (h < 1 || h > s.HouseCount || in[static_cast<std::size_t>(h)]) continue;
@@ -297,7 +297,7 @@ std::vector<int32_t> lines_houses(const Store& s, std::span<const int32_t> house
   return out;
 }
 
-std::string houses_gedcom(const Store& s, std::span<const int32_t> houses, const GedcomOptions& options) {
+std::string houses_gedcom(const Sample& s, std::span<const int32_t> houses, const GedcomOptions& options) {
   const Writer w(s, houses, options);
   std::string out;
   w.head(out);
@@ -306,11 +306,11 @@ std::string houses_gedcom(const Store& s, std::span<const int32_t> houses, const
   return out;
 }
 
-std::string line_gedcom(const Store& s, int32_t h, const GedcomOptions& options) {
+std::string line_gedcom(const Sample& s, int32_t h, const GedcomOptions& options) {
   return houses_gedcom(s, line_houses(s, h), options);
 }
 
-WriteResult write_lines_gedcom(const Store& s, std::span<const int32_t> houses, const std::filesystem::path& file,
+WriteResult write_lines_gedcom(const Sample& s, std::span<const int32_t> houses, const std::filesystem::path& file,
                                const GedcomOptions& options) {
   for (const int32_t h : houses) {
     if (h < 1 || h > s.HouseCount) return {false, "no house " + std::to_string(h) + " in the sample"};
@@ -333,7 +333,7 @@ WriteResult write_lines_gedcom(const Store& s, std::span<const int32_t> houses, 
   return out.commit();
 }
 
-WriteResult write_line_gedcom(const Store& s, int32_t h, const std::filesystem::path& file,
+WriteResult write_line_gedcom(const Sample& s, int32_t h, const std::filesystem::path& file,
                               const GedcomOptions& options) {
   return write_lines_gedcom(s, std::span<const int32_t>(&h, 1), file, options);
 }

@@ -8,7 +8,7 @@
 #include "platform/sjis.h"
 #include "population/era.h"
 #include "population/fields.h"
-#include "population/store.h"
+#include "population/sample.h"
 
 namespace duz {
 namespace {
@@ -36,7 +36,7 @@ using PersonColumn = Column<TDateRec2>;
 // tables: the records of later rows are fetched while a row is written, stage by stage (the
 // person, then its house, then the house's name holder), so that several rows' reads are under way
 // at once.
-void fetch_ahead(const Store& s, std::span<const int32_t> persons, std::size_t i, std::size_t last) {
+void fetch_ahead(const Sample& s, std::span<const int32_t> persons, std::size_t i, std::size_t last) {
   if (i + 16 < last) {
     const char* r = reinterpret_cast<const char*>(&s.Persons[persons[i + 16]]);
     for (std::size_t at = 0; at < sizeof(TDateRec2); at += 64) __builtin_prefetch(r + at);
@@ -55,7 +55,7 @@ void fetch_ahead(const Store& s, std::span<const int32_t> persons, std::size_t i
 
 }  // namespace
 
-WriteResult write_register_csv(const Store& s, std::span<const int32_t> persons, const std::filesystem::path& file,
+WriteResult write_register_csv(const Sample& s, std::span<const int32_t> persons, const std::filesystem::path& file,
                                CsvEncoding encoding, const OrderedWriting& how) {
   const PersonColumn house(person_fields(), "house"), name(person_fields(), "name"), sex(person_fields(), "sex"),
       kaimyou(person_fields(), "kaimyou"), death(person_fields(), "death"), death_age(person_fields(), "death_age"),
@@ -88,7 +88,7 @@ WriteResult write_register_csv(const Store& s, std::span<const int32_t> persons,
       how);
 }
 
-WriteResult write_memorial_csv(const Store& s, std::span<const Memorial> memorials, std::string_view address1,
+WriteResult write_memorial_csv(const Sample& s, std::span<const Memorial> memorials, std::string_view address1,
                                const std::filesystem::path& file, CsvEncoding encoding, const OrderedWriting& how) {
   static const auto names = [] {
     std::vector<std::string> n;

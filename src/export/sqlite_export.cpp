@@ -18,11 +18,11 @@
 #include "generation/extinction.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
-#include "population/fields.h"
 #include "population/families.h"
+#include "population/fields.h"
 #include "population/same_person.h"
+#include "population/sample.h"
 #include "population/settings.h"
-#include "population/store.h"
 #include "version.h"
 
 namespace duz {
@@ -57,7 +57,7 @@ constexpr std::array<Link, 9> kLinks = {{
 }};
 
 // The last index of the records a link may name.
-int64_t last_of(const Store& s, std::string_view target) {
+int64_t last_of(const Sample& s, std::string_view target) {
   if (target == "houses") return s.HouseCount;
   if (target == "persons") return s.PersonCount - 1;
   if (target == "occupations") return static_cast<int64_t>(s.OccupationNames.size()) - 1;
@@ -182,7 +182,7 @@ class Database {
 template <class Record>
 class RowWriter {
  public:
-  RowWriter(std::string_view table, std::span<const Field<Record>> fields, const Store& s, Utf8TextWriter& utf8)
+  RowWriter(std::string_view table, std::span<const Field<Record>> fields, const Sample& s, Utf8TextWriter& utf8)
       : fields_(fields), utf8_(utf8), texts_(fields.size()) {
     for (const Field<Record>& f : fields) {
       const Link* l = link_of(table, f.name);
@@ -263,7 +263,7 @@ struct Slice {
   int error_errno = 0;
 };
 
-void write_slice(const Store& s, const People& people, Slice& slice, std::atomic<int64_t>& done) {
+void write_slice(const Sample& s, const People& people, Slice& slice, std::atomic<int64_t>& done) {
   Database db(slice.file->temp_name());
   // Appending needs few pages in memory.
   db.exec(std::string(kPragmas) + "; PRAGMA cache_size=-8192; BEGIN");
@@ -394,7 +394,7 @@ struct Death {
   int32_t person;
 };
 
-std::vector<Death> deaths_of(const Store& s, const People& people) {
+std::vector<Death> deaths_of(const Sample& s, const People& people) {
   std::vector<Death> deaths;
   for (int32_t i = 1; i < s.PersonCount; ++i) {
     if (people.same[static_cast<std::size_t>(i)] != i) continue;
@@ -425,7 +425,7 @@ void write_deaths(Database& db, const std::vector<Death>& deaths) {
 
 // The sample's one row: how it was made (version, seed, Today, the settings as typed) and what it
 // holds.
-void write_sample_row(Database& db, const Store& s, const People& people) {
+void write_sample_row(Database& db, const Sample& s, const People& people) {
   const SampleCounts counts = sample_counts(s, people);
   const SurvivalCount survival = ck_dannzetu(s);
   std::string create = "CREATE TABLE sample (version TEXT NOT NULL, seed TEXT, today TEXT NOT NULL";
@@ -441,13 +441,13 @@ void write_sample_row(Database& db, const Store& s, const People& people) {
   if (ins == nullptr) return;
   int col = 1;
   sqlite3_bind_text(ins, col++, kVersion, -1, SQLITE_STATIC);
-  if (s.gen.Seed) sqlite3_bind_text(ins, col++, std::to_string(*s.gen.Seed).c_str(), -1, SQLITE_TRANSIENT);
+  if (s.Seed) sqlite3_bind_text(ins, col++, std::to_string(*s.Seed).c_str(), -1, SQLITE_TRANSIENT);
   else sqlite3_bind_null(ins, col++);
   sqlite3_bind_text(ins, col++, iso_date(s.Today).c_str(), -1, SQLITE_TRANSIENT);
   for (std::size_t b = 0; b < box_specs().size(); ++b) sqlite3_bind_int(ins, col++, s.settings.typed[b]);
   for (const int64_t v : {int64_t{s.HouseCount}, int64_t{s.PersonCount - 1}, counts.people, counts.families,
                           counts.deceased, counts.living, int64_t{survival.extinct}, int64_t{survival.surviving},
-                          int64_t{s.gen.CapacityFull ? 1 : 0}})
+                          int64_t{s.CapacityFull ? 1 : 0}})
     sqlite3_bind_int64(ins, col++, v);
   db.step(ins);
 }
@@ -469,7 +469,7 @@ void write_columns(Database& db) {
 
 }  // namespace
 
-WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const WriteProgress& progress) {
+WriteResult write_sample_sqlite(const Sample& s, const fs::path& file, const WriteProgress& progress) {
   // The library's count of memory in use takes a lock on every allocation, which the writers of
   // the slices would otherwise wait on. Refused (harmlessly) once the library is in use.
   static const int unlocked = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);

@@ -9,10 +9,9 @@
 #include <optional>
 
 #include "export/csv.h"
+#include "population/sample.h"
 
 namespace duz {
-
-class Store;
 
 // Told the records written so far and the records to write in all (houses and persons together).
 using WriteProgress = std::function<void(int64_t done, int64_t total)>;
@@ -23,6 +22,6 @@ using WriteProgress = std::function<void(int64_t done, int64_t total)>;
 // (export/data_dictionary.h). The database is built under a temporary name beside it and renamed
 // into place only when it is complete, so a failure leaves what was under the name before and no
 // temporary.
-WriteResult write_sample_sqlite(const Store& s, const std::filesystem::path& file, const WriteProgress& progress = {});
+WriteResult write_sample_sqlite(const Sample& s, const std::filesystem::path& file, const WriteProgress& progress = {});
 
 }  // namespace duz

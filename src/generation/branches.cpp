@@ -13,11 +13,10 @@
 namespace duz {
 namespace {
 
-
 // Subtree sizes of the branch-house forest: size[h] = number of houses whose main_house chain leads
 // to h. A branch house always comes after its main house (add_bunnkke takes the next free slot), so
 // one pass from the last house down adds each finished subtree to its main house.
-std::vector<int32_t> subtree_sizes(const Store& s) {
+std::vector<int32_t> subtree_sizes(const Sample& s) {
   const int32_t n = s.HouseCount;
   std::vector<int32_t> size(static_cast<std::size_t>(n) + 1, 0);
   for (int32_t h = n; h >= 1; --h) {
@@ -116,7 +115,7 @@ void make_bunnke_suu(Store& s, int32_t f) {
   }
 }
 
-int32_t bunnke_count(const Store& s, int32_t a) {
+int32_t bunnke_count(const Sample& s, int32_t a) {
   if (a < 1 || a > s.HouseCount) return 0;
   return subtree_sizes(s)[static_cast<std::size_t>(a)];
 }

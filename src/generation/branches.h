@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "generation/run_host.h"
+#include "population/sample.h"
 
 namespace duz {
 
@@ -25,7 +26,7 @@ void add_bunnkke(Store& s, RunHost& host, int32_t p);
 void make_bunnke_suu(Store& s, int32_t f);
 
 // The number of houses below house a (its whole subtree of branch houses).
-int32_t bunnke_count(const Store& s, int32_t a);
+int32_t bunnke_count(const Sample& s, int32_t a);
 
 // The line of house h as the branch listing and the branch chart show it: its founding house
 // (reached through main_house), then every house below it depth first, each followed at once by

@@ -7,7 +7,7 @@
 
 #include "generation/texts.h"
 #include "platform/parallel.h"
-#include "population/store.h"
+#include "population/sample.h"
 
 namespace duz {
 namespace {
@@ -36,7 +36,7 @@ bool keeps_line(const TDateRec2& p, TDateTime today) {
 
 }  // namespace
 
-bool house_survives(const Store& store, int32_t h) {
+bool house_survives(const Sample& store, int32_t h) {
   if (h < 1 || h > store.house_capacity()) return false;
   // An open block ends at −1 and contributes no person.
   const HouseBlocks blocks = store.blocks_of(h);
@@ -49,7 +49,7 @@ bool house_survives(const Store& store, int32_t h) {
   return false;
 }
 
-SurvivalCount ck_dannzetu(const Store& store, unsigned threads) {
+SurvivalCount ck_dannzetu(const Sample& store, unsigned threads) {
   // Houses are decided in ranges on several threads, each range's survivors kept apart and joined
   // in order.
   const auto houses = static_cast<std::size_t>(std::max(store.HouseCount, 0));
@@ -67,7 +67,7 @@ SurvivalCount ck_dannzetu(const Store& store, unsigned threads) {
   return out;
 }
 
-std::string surviving_item_text(const Store& store, int32_t h) {
+std::string surviving_item_text(const Sample& store, int32_t h) {
   std::string text = std::to_string(h);
   text += '-';
   if (h < 0 || h > store.house_capacity()) return text + ' ';

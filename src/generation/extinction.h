@@ -8,11 +8,9 @@
 
 #include "platform/tdatetime.h"
 #include "population/records.h"
-
+#include "population/sample.h"
 
 namespace duz {
-
-class Store;
 
 // True when house h's line continues into the present: some person listed in its generation blocks
 // is born after Today, or is alive on Today (born on or before it, dying after it) and still belongs
@@ -22,7 +20,7 @@ class Store;
 // most kBlockPairs − 1 of them, repeat records included; a block still open (no last index) lists
 // nobody.
 // The member grid's closing line (" (現世代)" or "-断絶-") and ck_dannzetu both use this rule.
-bool house_survives(const Store& store, int32_t h);
+bool house_survives(const Sample& store, int32_t h);
 
 // Whether a record still counts as a member of the house whose blocks hold it: not matched as the
 // natal record of another house's spouse and not gone by one of the remarks above.
@@ -36,10 +34,10 @@ struct SurvivalCount {
 
 // Decides every house 1 … HouseCount, in index order, on `threads` threads (0: one per hardware
 // thread); the count is the same on any number.
-SurvivalCount ck_dannzetu(const Store& store, unsigned threads = 0);
+SurvivalCount ck_dannzetu(const Sample& store, unsigned threads = 0);
 
 // The text of a surviving house in the "存続家" list (Shift-JIS): the house index in decimal, "-",
 // the surname, one space, the given name of the house's name holder.
-std::string surviving_item_text(const Store& store, int32_t h);
+std::string surviving_item_text(const Sample& store, int32_t h);
 
 }  // namespace duz

@@ -6,7 +6,7 @@
 #include "platform/parallel.h"
 #include "platform/tdatetime.h"
 #include "population/same_person.h"
-#include "population/store.h"
+#include "population/sample.h"
 
 namespace duz {
 namespace {
@@ -32,7 +32,7 @@ struct HouseDecades {
   std::vector<int32_t> founded, extinct;
 };
 
-HouseDecades house_decades(const Store& s) {
+HouseDecades house_decades(const Sample& s) {
   HouseDecades d;
   for (int32_t h = 1; h <= s.HouseCount; ++h) {
     const TDateRec& house = s.Houses[static_cast<std::size_t>(h)];
@@ -59,7 +59,7 @@ HouseDecades house_decades(const Store& s) {
 }
 
 // The series of persons: alive per year, deaths by century and age, the pyramid.
-void person_series(const Store& s, SampleStatistics& st) {
+void person_series(const Sample& s, SampleStatistics& st) {
   const int32_t today_year = year_of(s.Today);
   const std::vector<int32_t> same = same_person_as(s);
   const std::vector<int32_t> life = life_records(s, same);
@@ -123,7 +123,7 @@ int age_bands_used(const SampleStatistics& st) {
   return used;
 }
 
-SampleStatistics sample_statistics(const Store& s) {
+SampleStatistics sample_statistics(const Sample& s) {
   SampleStatistics st;
   // The houses need nothing of the persons' part: they are read on a second thread meanwhile.
   HouseDecades houses;

@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "population/sample.h"
 
 namespace duz {
-
-class Store;
 
 struct SampleStatistics {
   // Persons alive at some time in each year first_year … Today's year: born in or before the year
@@ -44,6 +43,6 @@ struct SampleStatistics {
 int age_bands_used(const SampleStatistics& st);
 
 // All series of the sample in the store, in one pass over the persons and one over the houses.
-SampleStatistics sample_statistics(const Store& s);
+SampleStatistics sample_statistics(const Sample& s);
 
 }  // namespace duz

@@ -8,7 +8,7 @@
 #include "platform/sjis.h"
 #include "population/era.h"
 #include "population/same_person.h"
-#include "population/store.h"
+#include "population/sample.h"
 
 namespace duz {
 namespace {
@@ -39,18 +39,18 @@ void sort_keys(std::vector<Key>& keys, RegisterOrder order) {
   }
 }
 
-Key key_of(const Store& s, int32_t p) {
+Key key_of(const Sample& s, int32_t p) {
   const TDateRec2& r = s.Persons[p];
   return {r.death, r.house, p};
 }
 
 }  // namespace
 
-const TDateRec* house_of(const Store& s, int32_t h) {
+const TDateRec* house_of(const Sample& s, int32_t h) {
   return h >= 1 && h <= s.HouseCount ? &s.Houses[static_cast<std::size_t>(h)] : nullptr;
 }
 
-std::vector<int32_t> death_register(const Store& s, RegisterOrder order) {
+std::vector<int32_t> death_register(const Sample& s, RegisterOrder order) {
   const std::vector<int32_t> same = same_person_as(s);
   const std::vector<int32_t> life = life_records(s, same);
   // Runs of persons at once, each into a list of its own, joined in person order.
@@ -70,14 +70,14 @@ std::vector<int32_t> death_register(const Store& s, RegisterOrder order) {
   return persons;
 }
 
-void sort_register(const Store& s, std::vector<int32_t>& persons, RegisterOrder order) {
+void sort_register(const Sample& s, std::vector<int32_t>& persons, RegisterOrder order) {
   std::vector<Key> keys(persons.size());
   std::transform(persons.begin(), persons.end(), keys.begin(), [&](int32_t p) { return key_of(s, p); });
   sort_keys(keys, order);
   std::transform(keys.begin(), keys.end(), persons.begin(), [](const Key& k) { return k.person; });
 }
 
-void house_label(const Store& s, int32_t h, std::string& out) {
+void house_label(const Sample& s, int32_t h, std::string& out) {
   static const std::string ie = sj("家");
   out.clear();
   const TDateRec* house = house_of(s, h);
@@ -87,7 +87,7 @@ void house_label(const Store& s, int32_t h, std::string& out) {
   out += ie;
 }
 
-std::string house_label(const Store& s, int32_t h) {
+std::string house_label(const Sample& s, int32_t h) {
   std::string t;
   house_label(s, h, t);
   return t;
@@ -95,7 +95,7 @@ std::string house_label(const Store& s, int32_t h) {
 
 std::span<const MemorialKind> memorial_kinds() { return kMemorials; }
 
-std::vector<Memorial> memorials_of_year(const Store& s, std::span<const int32_t> persons, int32_t y) {
+std::vector<Memorial> memorials_of_year(const Sample& s, std::span<const int32_t> persons, int32_t y) {
   std::vector<std::vector<Memorial>> parts(slice_count(persons.size(), 65'536, hardware_threads()));
   run_ranges(persons.size(), parts.size(), [&](std::size_t part, std::size_t first, std::size_t last) {
     for (const int32_t p : persons.subspan(first, last - first)) {

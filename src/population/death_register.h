@@ -11,11 +11,9 @@
 
 #include "platform/tdatetime.h"
 #include "population/records.h"
-
+#include "population/sample.h"
 
 namespace duz {
-
-class Store;
 
 // 死亡順: by death date, then person index. 檀家分け: by house, then death date, then person.
 enum class RegisterOrder : std::uint8_t { by_death, by_house };
@@ -26,18 +24,18 @@ enum class RegisterOrder : std::uint8_t { by_death, by_house };
 // branch founder by his record in the new house, and a person who remarried by the record before
 // the repeat ("々"); a divorced partner's record ("離別") holds the divorce, not a death, and enters
 // no one.
-std::vector<int32_t> death_register(const Store& s, RegisterOrder order);
+std::vector<int32_t> death_register(const Sample& s, RegisterOrder order);
 
 // Puts register persons into the given order.
-void sort_register(const Store& s, std::vector<int32_t>& persons, RegisterOrder order);
+void sort_register(const Sample& s, std::vector<int32_t>& persons, RegisterOrder order);
 
 // House h's record, or none when h is not a house of the sample.
-const TDateRec* house_of(const Store& s, int32_t h);
+const TDateRec* house_of(const Sample& s, int32_t h);
 
 // The house label: the surname, the given name of the house's name holder, then "家" (Shift-JIS).
-std::string house_label(const Store& s, int32_t h);
+std::string house_label(const Sample& s, int32_t h);
 // The same into out, for writers of millions of labels.
-void house_label(const Store& s, int32_t h, std::string& out);
+void house_label(const Sample& s, int32_t h, std::string& out);
 
 struct MemorialKind {
   int32_t years_after;    // the year of the service is the year of death plus this
@@ -54,6 +52,6 @@ struct Memorial {
 
 // The memorial services in year y of the register persons given (in any order), by date, then
 // person. 29 February falls on 28 February in a common year.
-std::vector<Memorial> memorials_of_year(const Store& s, std::span<const int32_t> persons, int32_t y);
+std::vector<Memorial> memorials_of_year(const Sample& s, std::span<const int32_t> persons, int32_t y);
 
 }  // namespace duz

@@ -8,7 +8,7 @@
 #include "platform/parallel.h"
 #include "platform/sjis.h"
 #include "population/same_person.h"
-#include "population/store.h"
+#include "population/sample.h"
 
 namespace duz {
 namespace {
@@ -24,13 +24,13 @@ const std::string& divorced() {
 
 // The husband and the wife of block r (0: none): the block's first record when it is a man, its
 // second when it is a woman.
-std::pair<int32_t, int32_t> partners(const Store& s, const BlockRange& r) {
+std::pair<int32_t, int32_t> partners(const Sample& s, const BlockRange& r) {
   if (r.first > r.last) return {0, 0};
   return {s.Persons[r.first].sex == Sex::male ? r.first : 0,
           r.first + 1 <= r.last && s.Persons[r.first + 1].sex == Sex::female ? r.first + 1 : 0};
 }
 
-void add_house(const Store& s, const People& people, int32_t house, std::vector<Family>& out) {
+void add_house(const Sample& s, const People& people, int32_t house, std::vector<Family>& out) {
   const TDateRec& hr = s.Houses[static_cast<std::size_t>(house)];
   for (std::size_t b = 0; b < hr.block_starts.size(); ++b) {
     Family f;
@@ -69,7 +69,7 @@ void add_house(const Store& s, const People& people, int32_t house, std::vector<
 
 }  // namespace
 
-std::vector<Family> families_of(const Store& s, const People& people, std::span<const int32_t> houses) {
+std::vector<Family> families_of(const Sample& s, const People& people, std::span<const int32_t> houses) {
   std::vector<Family> out;
   for (const int32_t h : houses) {
     if (h >= 1 && h <= s.HouseCount) add_house(s, people, h, out);
@@ -77,7 +77,7 @@ std::vector<Family> families_of(const Store& s, const People& people, std::span<
   return out;
 }
 
-std::vector<Family> families_of(const Store& s, const People& people) {
+std::vector<Family> families_of(const Sample& s, const People& people) {
   // Runs of houses at once, each into a list of its own, joined in house order.
   const auto houses = static_cast<std::size_t>(s.HouseCount > 0 ? s.HouseCount : 0);
   std::vector<std::vector<Family>> parts(slice_count(houses, 4'096, hardware_threads()));
@@ -87,7 +87,7 @@ std::vector<Family> families_of(const Store& s, const People& people) {
   return joined(parts);
 }
 
-SampleCounts sample_counts(const Store& s, const People& people) {
+SampleCounts sample_counts(const Sample& s, const People& people) {
   SampleCounts c;
   // The blocks that families_of makes a family of, counted without deriving them.
   for (int32_t h = 1; h <= s.HouseCount; ++h) {

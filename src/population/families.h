@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/tdatetime.h"
+#include "population/sample.h"
 
 namespace duz {
 
-class Store;
 struct People;
 
 // How a marriage ended: not (both partners alive on Today), by a partner's death (死別) or by a
@@ -42,10 +42,10 @@ struct Family {
 
 // The families of the given houses, house by house in the order given, each house's blocks in
 // order. A block without a husband and without a wife is no family.
-std::vector<Family> families_of(const Store& s, const People& people, std::span<const int32_t> houses);
+std::vector<Family> families_of(const Sample& s, const People& people, std::span<const int32_t> houses);
 
 // The families of houses 1 … HouseCount; family number k (from 1) is element k − 1.
-std::vector<Family> families_of(const Store& s, const People& people);
+std::vector<Family> families_of(const Sample& s, const People& people);
 
 // What a sample holds, as the database's table sample and the batch tool's summary give it.
 struct SampleCounts {
@@ -58,7 +58,7 @@ struct SampleCounts {
 };
 
 // The counts of the sample.
-SampleCounts sample_counts(const Store& s, const People& people);
+SampleCounts sample_counts(const Sample& s, const People& people);
 
 // "死別", "離別" or empty (Shift-JIS): the remark the engine gives the partner a marriage lost.
 std::string_view end_text(MarriageEnd end);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/parallel.h"
-#include "population/store.h"
+#include "population/sample.h"
 
 namespace duz {
 namespace {
@@ -35,7 +35,7 @@ std::span<const int32_t> group(const std::vector<int32_t>& offsets, const std::v
 
 }  // namespace
 
-BranchIndex::BranchIndex(const Store& s) {
+BranchIndex::BranchIndex(const Sample& s) {
   // The main-house links read once into a compact table, which the two passes of the grouping
   // then read instead of the large house records. A house is never its own branch house; any
   // other main_house in range is kept as it stands.
@@ -49,11 +49,11 @@ BranchIndex::BranchIndex(const Store& s) {
 
 std::span<const int32_t> BranchIndex::branches(int32_t h) const { return group(offsets_, houses_, h); }
 
-MemberIndex::MemberIndex(const Store& s) {
+MemberIndex::MemberIndex(const Sample& s) {
   group_by(s.PersonCount - 1, s.HouseCount, [&](int32_t p) { return s.Persons[p].house; }, offsets_, persons_);
 }
 
-MemberIndex::MemberIndex(const Store& s, const std::vector<std::uint8_t>& wanted) {
+MemberIndex::MemberIndex(const Sample& s, const std::vector<std::uint8_t>& wanted) {
   // (house, person) of the persons wanted, so that grouping them reads no record again. The pass
   // reads one field of every record, so it waits on memory: a large table is read in slices, one
   // thread each, whose picks are joined in slice order (the order of a single pass).

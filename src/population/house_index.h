@@ -9,15 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "population/sample.h"
 
 namespace duz {
-
-class Store;
 
 // For every house 1 … HouseCount, the houses whose main_house is that house, ascending.
 class BranchIndex {
  public:
-  explicit BranchIndex(const Store& s);
+  explicit BranchIndex(const Sample& s);
 
   std::span<const int32_t> branches(int32_t h) const;
   int32_t house_count() const { return static_cast<int32_t>(offsets_.size()) - 2; }
@@ -31,11 +30,11 @@ class BranchIndex {
 // ascending.
 class MemberIndex {
  public:
-  explicit MemberIndex(const Store& s);
+  explicit MemberIndex(const Sample& s);
   // Only the persons of the houses h with wanted[h] set (wanted holds HouseCount + 1 flags); the
   // other houses have no members. One pass over the persons, read in a few slices at once, for
   // walks that need few houses.
-  MemberIndex(const Store& s, const std::vector<std::uint8_t>& wanted);
+  MemberIndex(const Sample& s, const std::vector<std::uint8_t>& wanted);
 
   std::span<const int32_t> members(int32_t h) const;
   // Persons indexed, over all houses.

@@ -8,7 +8,7 @@
 
 #include "platform/parallel.h"
 #include "platform/sjis.h"
-#include "population/store.h"
+#include "population/sample.h"
 
 namespace duz {
 namespace {
@@ -45,7 +45,7 @@ bool ends_with(std::string_view s, std::string_view tail) {
 
 }  // namespace
 
-BlockRange block_range(const Store& s, const TDateRec& house, std::size_t b) {
+BlockRange block_range(const Sample& s, const TDateRec& house, std::size_t b) {
   BlockRange r;
   if (b >= house.block_starts.size()) return r;
   r.first = house.block_starts[b];
@@ -60,7 +60,7 @@ namespace {
 // The record that a repeat record at place k (0: husband, 1: wife) of block b ≥ 1 of the house
 // copies: the record at the same place of the block before, of the same sex and birth. 0 when
 // there is none.
-int32_t repeated_at(const Store& s, const TDateRec& house, std::size_t b, int32_t k) {
+int32_t repeated_at(const Sample& s, const TDateRec& house, std::size_t b, int32_t k) {
   const int32_t x = block_range(s, house, b).first + k;
   const BlockRange prev = block_range(s, house, b - 1);
   const int32_t y = prev.first + k;
@@ -69,7 +69,7 @@ int32_t repeated_at(const Store& s, const TDateRec& house, std::size_t b, int32_
 
 }  // namespace
 
-int32_t repeated_record(const Store& s, int32_t r) {
+int32_t repeated_record(const Sample& s, int32_t r) {
   if (r < 1 || r >= s.PersonCount) return 0;
   const int32_t h = s.Persons[r].home_house;
   if (h < 1 || h > s.HouseCount) return 0;
@@ -100,7 +100,7 @@ std::vector<Pairs> in_chunks(int32_t first, int32_t last, int32_t min_chunk, int
 }
 
 // Copies within the blocks of houses lo … hi.
-void block_copies(const Store& s, int32_t lo, int32_t hi, Pairs& pairs) {
+void block_copies(const Sample& s, int32_t lo, int32_t hi, Pairs& pairs) {
   static const std::string repeat = sj("々");
   static const std::string heir = sj("跡取り");
   static const std::string generation = sj("代目");
@@ -140,7 +140,7 @@ void block_copies(const Store& s, int32_t lo, int32_t hi, Pairs& pairs) {
 }
 
 // Natal links and branch founders among persons lo … hi.
-void record_links(const Store& s, int32_t lo, int32_t hi, Pairs& pairs) {
+void record_links(const Sample& s, int32_t lo, int32_t hi, Pairs& pairs) {
   const int32_t n = s.PersonCount;
   for (int32_t i = lo; i <= hi; ++i) {
     const TDateRec2& p = s.Persons[i];
@@ -161,7 +161,7 @@ void record_links(const Store& s, int32_t lo, int32_t hi, Pairs& pairs) {
 
 }  // namespace
 
-std::vector<int32_t> same_person_as(const Store& s, int threads) {
+std::vector<int32_t> same_person_as(const Sample& s, int threads) {
   const int32_t n = s.PersonCount;
   // The pairs are found in parallel; joining them is quick and its result (each group's lowest
   // index) does not depend on their order.
@@ -189,7 +189,7 @@ bool own_place(const TDateRec2& r) {
   return r.name.view() != repeat && r.remark.view() != heir && r.went_to <= 0 && !left_in_main_house;
 }
 
-std::vector<int32_t> life_records(const Store& s, const std::vector<int32_t>& same, int threads) {
+std::vector<int32_t> life_records(const Sample& s, const std::vector<int32_t>& same, int threads) {
   static const std::string divorced = sj("離別");
   std::vector<int32_t> life(same.size(), 0);
   // Whether record a stands for its person rather than record b.
@@ -216,6 +216,6 @@ std::vector<int32_t> life_records(const Store& s, const std::vector<int32_t>& sa
   return life;
 }
 
-People::People(const Store& s, int threads) : same(same_person_as(s, threads)), life(life_records(s, same, threads)) {}
+People::People(const Sample& s, int threads) : same(same_person_as(s, threads)), life(life_records(s, same, threads)) {}
 
 }  // namespace duz

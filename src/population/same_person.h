@@ -12,17 +12,15 @@
 
 #include "platform/tdatetime.h"
 #include "population/records.h"
-
+#include "population/sample.h"
 
 namespace duz {
-
-class Store;
 
 // For each record 1 … PersonCount − 1, the lowest index among the records of the same person
 // (the record itself when it is the only one); element 0 is 0. Records that no house's blocks
 // list are grouped only through their natal link. A large table is read by up to `threads`
 // threads (0: as many as help); the result does not depend on it.
-std::vector<int32_t> same_person_as(const Store& s, int threads = 0);
+std::vector<int32_t> same_person_as(const Sample& s, int threads = 0);
 
 // For each person (indexed by its lowest record, as same_person_as gives it), the record that
 // stands for the person wherever people are listed: its life dates count in the register of the
@@ -32,7 +30,7 @@ std::vector<int32_t> same_person_as(const Store& s, int threads = 0);
 // latest, since a wedding can move a copy's death past the original's and the latest is the one the
 // person's later life agrees with; ties go to the lower index. 0 where the person has only divorce
 // records, and for every index that is not a person's lowest record.
-std::vector<int32_t> life_records(const Store& s, const std::vector<int32_t>& same, int threads = 0);
+std::vector<int32_t> life_records(const Sample& s, const std::vector<int32_t>& same, int threads = 0);
 
 // Record r shows its person in a place of his or her own, not as a copy or a record left behind:
 // it is not a repeat record ("々"), not an heir's record in the parents' block ("跡取り"; the copy
@@ -46,11 +44,11 @@ bool own_place(const TDateRec2& r);
 // the blocks of r's home house: at the first block after the house's first where r stands in one of
 // the first two places, the record at that place of the block before, when it has r's sex and birth.
 // 0 when there is none.
-int32_t repeated_record(const Store& s, int32_t r);
+int32_t repeated_record(const Sample& s, int32_t r);
 
 // A sample's persons by the rule above, worked out once for every reader that needs them.
 struct People {
-  explicit People(const Store& s, int threads = 0);
+  explicit People(const Sample& s, int threads = 0);
   std::vector<int32_t> same;  // same_person_as
   std::vector<int32_t> life;  // life_records
   // The record that names record r's person wherever people are rows of their own (the families,
@@ -70,6 +68,6 @@ struct BlockRange {
   int32_t first = 0;
   int32_t last = -1;
 };
-BlockRange block_range(const Store& s, const TDateRec& house, std::size_t b);
+BlockRange block_range(const Sample& s, const TDateRec& house, std::size_t b);
 
 }  // namespace duz

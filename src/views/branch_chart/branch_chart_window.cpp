@@ -8,7 +8,7 @@
 
 #include "generation/branches.h"
 #include "platform/sjis.h"
-#include "population/store.h"
+#include "population/sample.h"
 #include "views/grid/controls.h"
 #include "views/grid/fonts.h"
 #include "views/grid/vertical_text.h"
@@ -44,8 +44,8 @@ const std::string& repeatMark() {
 
 }  // namespace
 
-Tform_bunnke::Tform_bunnke(const duz::Store& store, duz::Clock& clock, QWidget* parent)
-    : QWidget(parent, Qt::Window), store_(store), clock_(clock) {
+Tform_bunnke::Tform_bunnke(const duz::Sample& sample, duz::Clock& clock, QWidget* parent)
+    : QWidget(parent, Qt::Window), sample_(sample), clock_(clock) {
   setObjectName(QStringLiteral("form_bunnke"));
   setWindowTitle(caption());
   setFont(dialog_font(11));
@@ -105,15 +105,15 @@ void Tform_bunnke::bunnke_hyouji(int32_t h) {
   texts_.clear();
   show();
   now_ = clock_.now();
-  branches_.emplace(store_);
-  members_.emplace(store_);
+  branches_.emplace(sample_);
+  members_.emplace(sample_);
   ChartCol = 0;
   MaxDepth = 0;
   writeLabel(h, 0);
   ++ChartCol;
   writeName(h, 0);
   writeMembers(h, 0, 1);
-  RowBase = store_.Houses[static_cast<std::size_t>(h)].branch_depth;
+  RowBase = sample_.Houses[static_cast<std::size_t>(h)].branch_depth;
   bunnke_hyouji_saiki(1, h);
   StringGrid1->setColCount(ChartCol + 1);
   StringGrid1->setRowCount(std::max(1, MaxDepth + 1 - RowBase));
@@ -144,7 +144,7 @@ void Tform_bunnke::followSample(const SampleState& state) {
 
 void Tform_bunnke::bunnke_hyouji_saiki(int32_t start, int32_t parent) {
   auto visit = [&](int32_t a) {
-    const int32_t depth = store_.Houses[static_cast<std::size_t>(a)].branch_depth;
+    const int32_t depth = sample_.Houses[static_cast<std::size_t>(a)].branch_depth;
     const int32_t r = depth - RowBase;
     ++ChartCol;
     writeLabel(a, r);
@@ -170,21 +170,21 @@ void Tform_bunnke::writeCell(int32_t col, int32_t row, std::string_view sjis) {
 }
 
 void Tform_bunnke::writeLabel(int32_t a, int32_t row) {
-  const auto& starts = store_.Houses[static_cast<std::size_t>(a)].block_starts;
+  const auto& starts = sample_.Houses[static_cast<std::size_t>(a)].block_starts;
   // A house without a generation block has no first member: its label is the separator alone.
   const int32_t first = starts.empty() ? 0 : starts.front();
   std::string label;
-  if (first >= 1 && first < store_.PersonCount) label = store_.Persons[first].relation.str();
+  if (first >= 1 && first < sample_.PersonCount) label = sample_.Persons[first].relation.str();
   label += ' ';
-  if (first >= 1 && first < store_.PersonCount) label += store_.Persons[first].remark.view();
+  if (first >= 1 && first < sample_.PersonCount) label += sample_.Persons[first].remark.view();
   writeCell(ChartCol, row, label);
 }
 
 void Tform_bunnke::writeName(int32_t a, int32_t row) {
-  const auto& house = store_.Houses[static_cast<std::size_t>(a)];
+  const auto& house = sample_.Houses[static_cast<std::size_t>(a)];
   const int32_t first = house.block_starts.empty() ? 0 : house.block_starts.front();
   std::string name = house.surname.str();
-  if (first >= 1 && first < store_.PersonCount) name += store_.Persons[first].name.view();
+  if (first >= 1 && first < sample_.PersonCount) name += sample_.Persons[first].name.view();
   writeCell(ChartCol, row, name);
 }
 
@@ -193,12 +193,12 @@ void Tform_bunnke::writeMembers(int32_t a, int32_t row, int32_t from) {
   for (auto it = std::lower_bound(members.begin(), members.end(), from); it != members.end(); ++it) {
     if (!isShownMember(*it)) continue;
     ++ChartCol;
-    writeCell(ChartCol, row, store_.Persons[*it].name.view());
+    writeCell(ChartCol, row, sample_.Persons[*it].name.view());
   }
 }
 
 bool Tform_bunnke::isShownMember(int32_t person) const {
-  const duz::TDateRec2& p = store_.Persons[person];
+  const duz::TDateRec2& p = sample_.Persons[person];
   const std::string_view remark = p.remark.view();
   for (const std::string& r : leftRemarks()) {
     if (remark == r) return false;

@@ -16,13 +16,10 @@
 
 #include "platform/clock.h"
 #include "population/house_index.h"
+#include "population/sample.h"
 #include "views/grid/string_grid.h"
 
 class QWheelEvent;
-
-namespace duz {
-class Store;
-}  // namespace duz
 
 namespace duz::views {
 
@@ -37,7 +34,7 @@ class Tform_bunnke : public QWidget {
   static constexpr int kMaxColWidth = 80;
 
   // Builds the window hidden and runs FormCreate. store and clock outlive the window.
-  Tform_bunnke(const duz::Store& store, duz::Clock& clock, QWidget* parent = nullptr);
+  Tform_bunnke(const duz::Sample& sample, duz::Clock& clock, QWidget* parent = nullptr);
 
   // Fills the chart for house h and shows the window. branch_depth must have been set for h and
   // every house below it by one walk (duz::number_line); the window itself writes no record.
@@ -98,7 +95,7 @@ class Tform_bunnke : public QWidget {
   // the lines stand side by side in them; the others keep the default width.
   void fitColumns();
 
-  const duz::Store& store_;
+  const duz::Sample sample_;
   duz::Clock& clock_;
   int fontHeight_ = 13;
   std::vector<Cell> cells_;

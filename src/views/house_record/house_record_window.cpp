@@ -10,7 +10,7 @@
 
 #include "generation/texts.h"
 #include "platform/sjis.h"
-#include "population/store.h"
+#include "population/sample.h"
 #include "views/grid/controls.h"
 #include "views/grid/fonts.h"
 #include "views/grid/text_fit.h"
@@ -97,7 +97,7 @@ QString name_from_relation(const TDateRec2& spouse) {
 // The texts of one record row for person k, whose generation block starts at s. `now` is the
 // present the row is told up to; `detail` is the person detail's composition, which names repeat
 // records. The full listing and the detail share everything else.
-std::array<QString, TForm4::kColumns> compose_row(const Store& st, int32_t k, int32_t s, TDateTime now,
+std::array<QString, TForm4::kColumns> compose_row(const Sample& st, int32_t k, int32_t s, TDateTime now,
                                                   bool future_hidden, bool detail) {
   const TDateRec2& p = st.Persons[k];
   std::array<QString, TForm4::kColumns> c;
@@ -143,8 +143,8 @@ std::array<QString, TForm4::kColumns> compose_row(const Store& st, int32_t k, in
 
 }  // namespace
 
-TForm4::TForm4(const duz::Store& store, duz::Clock& clock, QWidget* parent)
-    : QWidget(parent, Qt::Window), store_(store), clock_(clock) {
+TForm4::TForm4(const duz::Sample& sample, duz::Clock& clock, QWidget* parent)
+    : QWidget(parent, Qt::Window), sample_(sample), clock_(clock) {
   setObjectName(QStringLiteral("Form4"));
   setWindowTitle(QStringLiteral("Form4"));
   setFont(dialog_font(12));
@@ -238,7 +238,7 @@ void TForm4::setScores(int32_t intellect, int32_t wealth, int32_t strength) {
 void TForm4::AllClick() { All_disp(selectedHouse_ ? selectedHouse_() : 0); }
 
 void TForm4::writeRow(int q, int32_t k, int32_t s, duz::TDateTime now, bool detail) {
-  const auto cols = compose_row(store_, k, s, now, FutureHidden, detail);
+  const auto cols = compose_row(sample_, k, s, now, FutureHidden, detail);
   for (int col = 0; col < kColumns; ++col) StringGrid1->setCell(col, q, cols[static_cast<std::size_t>(col)]);
 }
 
@@ -252,12 +252,12 @@ void TForm4::All_disp(int32_t house) {
   const duz::TDateTime now = clock_.now();
   StringGrid1->beginUpdate();
   int q = 1;
-  if (house >= 1 && house <= store_.HouseCount) {
-    const duz::HouseBlocks blocks = store_.blocks_of(house);
+  if (house >= 1 && house <= sample_.HouseCount) {
+    const duz::HouseBlocks blocks = sample_.blocks_of(house);
     for (std::size_t b = 0; b < blocks.size(); ++b) {
       const auto [s, e] = blocks[b];
       for (int32_t k = s; k <= e; ++k) {
-        const duz::TDateRec2& p = store_.Persons[k];
+        const duz::TDateRec2& p = sample_.Persons[k];
         if (FamilyOnly && p.went_to > 0) continue;
         if (p.remark == words::kHeir) continue;  // the heir is listed at the head of the next block
         if (p.name == words::kRepeatName) continue;
@@ -279,11 +279,11 @@ void TForm4::showBlock(int32_t /*house*/, int32_t first, int32_t last) {
   StringGrid1->beginUpdate();
   int q = 1;
   // Only records in use: a block that a caller got wrong shows nothing rather than other memory.
-  if (first >= 1 && last < store_.PersonCount) {
+  if (first >= 1 && last < sample_.PersonCount) {
     for (int32_t k = first; k <= last; ++k) {
-      const duz::TDateRec2& p = store_.Persons[k];
+      const duz::TDateRec2& p = sample_.Persons[k];
       if ((p.sex == duz::Sex::male && ShowMale) || (p.sex == duz::Sex::female && ShowFemale)) {
-        writeRow(q++, k, first, store_.Today, true);
+        writeRow(q++, k, first, sample_.Today, true);
       }
     }
   }

@@ -13,11 +13,8 @@
 
 #include "platform/clock.h"
 #include "platform/tdatetime.h"
+#include "population/sample.h"
 #include "views/grid/string_grid.h"
-
-namespace duz {
-class Store;
-}  // namespace duz
 
 namespace duz::views {
 
@@ -32,7 +29,7 @@ class TForm4 : public QWidget {
   static constexpr int kInitialRows = 30;
 
   // store and clock outlive the window.
-  TForm4(const duz::Store& store, duz::Clock& clock, QWidget* parent = nullptr);
+  TForm4(const duz::Sample& sample, duz::Clock& clock, QWidget* parent = nullptr);
 
   // Where AllClick reads the house: the house index in column 0 of the house list's current row
   // (0: none).
@@ -91,7 +88,7 @@ class TForm4 : public QWidget {
   // Sets the row count after q − 1 persons were written.
   void finishRows(int q, bool fixHeading);
 
-  const duz::Store& store_;
+  const duz::Sample sample_;
   duz::Clock& clock_;
   std::function<int32_t()> selectedHouse_;
 

@@ -4,7 +4,7 @@
 
 #include "platform/sjis.h"
 #include "population/limits.h"
-#include "population/store.h"
+#include "population/sample.h"
 #include "views/grid/text_fit.h"
 
 namespace duz::views {
@@ -59,17 +59,17 @@ std::string widest_entry(const QFontMetrics& fm, const Table& table, int32_t n) 
 
 }  // namespace
 
-std::string house_row_text(const Store& store, int32_t h, int col, std::string_view address1) {
-  if (h < 1 || h > store.house_capacity()) return {};
-  const TDateRec& house = store.Houses[static_cast<std::size_t>(h)];
+std::string house_row_text(const Sample& sample, int32_t h, int col, std::string_view address1) {
+  if (h < 1 || h > sample.house_capacity()) return {};
+  const TDateRec& house = sample.Houses[static_cast<std::size_t>(h)];
   const Words& w = words();
   switch (col) {
     case 0:
       return std::to_string(h);
     case 1:
       return house_name_text(house.surname.view(),
-                             house.name_holder >= 0 && house.name_holder <= store.person_capacity()
-                                 ? store.Persons[house.name_holder].name.view()
+                             house.name_holder >= 0 && house.name_holder <= sample.person_capacity()
+                                 ? sample.Persons[house.name_holder].name.view()
                                  : std::string_view());
     case 2:
       return house.postal_code.str();
@@ -82,14 +82,14 @@ std::string house_row_text(const Store& store, int32_t h, int col, std::string_v
     case 6:
       return house.category.str();
     case 7:
-      return house.district >= 0 && house.district < static_cast<int32_t>(store.DistrictNames.size())
-                 ? store.DistrictNames[static_cast<std::size_t>(house.district)].str()
+      return house.district >= 0 && house.district < static_cast<int32_t>(sample.DistrictNames.size())
+                 ? sample.DistrictNames[static_cast<std::size_t>(house.district)].str()
                  : std::string();
     case 8: {
       std::string t = house.remark.str();
       add_cut(t, w.slashes, 52);
-      if (house.occupation >= 0 && house.occupation < static_cast<int32_t>(store.OccupationNames.size()))
-        add_cut(t, store.OccupationNames[static_cast<std::size_t>(house.occupation)].view(), 64);
+      if (house.occupation >= 0 && house.occupation < static_cast<int32_t>(sample.OccupationNames.size()))
+        add_cut(t, sample.OccupationNames[static_cast<std::size_t>(house.occupation)].view(), 64);
       return t;
     }
     case 9:
@@ -146,7 +146,7 @@ QString house_list_widest_text(const Dictionaries& dict, int col, const QFontMet
   return widest_text(fm, {heading, widest});
 }
 
-HouseListModel::HouseListModel(const Store& store, QObject* parent) : QAbstractTableModel(parent), store_(store) {
+HouseListModel::HouseListModel(const Sample& sample, QObject* parent) : QAbstractTableModel(parent), sample_(sample) {
   showEmpty(5);
 }
 
@@ -165,7 +165,7 @@ QVariant HouseListModel::data(const QModelIndex& index, int role) const {
   const int32_t h = houses_[static_cast<std::size_t>(index.row())];
   if (role == kHouseRole) return h;
   if (role != Qt::DisplayRole || h == 0) return {};
-  return QString::fromStdString(utf8(house_row_text(store_, h, index.column(), address1_)));
+  return QString::fromStdString(utf8(house_row_text(sample_, h, index.column(), address1_)));
 }
 
 void HouseListModel::showEmpty(int rows) {
@@ -177,7 +177,7 @@ void HouseListModel::showEmpty(int rows) {
 }
 
 void HouseListModel::showAll(const QString& address1, const std::function<void(int32_t, int32_t)>& progress) {
-  const int32_t count = store_.HouseCount;
+  const int32_t count = sample_.HouseCount;
   beginResetModel();
   address1_ = sj(address1.toStdString());
   rowOfHouse_.clear();

@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "population/sample.h"
 
 namespace duz {
-class Store;
 struct Dictionaries;
 }  // namespace duz
 
@@ -26,7 +26,7 @@ inline constexpr int kHouseRole = Qt::UserRole + 1;
 
 // Column c of the house row of house h (Shift-JIS), with the byte cuts of the list's design.
 // address1 is the first-address text that stands in column 3 of every row.
-std::string house_row_text(const Store& store, int32_t h, int col, std::string_view address1);
+std::string house_row_text(const Sample& sample, int32_t h, int col, std::string_view address1);
 
 // The widest text the list can show in column col, its heading included, as drawn with fm: the
 // widest house index, "[surname　given name] 家" of the dictionaries' widest names, the longest phone
@@ -38,7 +38,7 @@ class HouseListModel final : public QAbstractTableModel {
  public:
   static constexpr int kColumns = 15;
 
-  explicit HouseListModel(const Store& store, QObject* parent = nullptr);
+  explicit HouseListModel(const Sample& sample, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -62,7 +62,7 @@ class HouseListModel final : public QAbstractTableModel {
   bool fullList() const { return full_; }
 
  private:
-  const Store& store_;
+  const Sample sample_;
   std::vector<int32_t> houses_;  // by row; houses_[0] is the heading row
   std::unordered_map<int32_t, int> rowOfHouse_;  // a listing's rows; the full list needs none
   bool full_ = false;

@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <memory>
 
-#include "population/store.h"
+#include "population/sample.h"
 #include "version.h"
 #include "views/grid/window_placement.h"
 #include "views/main/sample_state.h"
@@ -15,13 +15,13 @@
 
 namespace duz::views {
 
-MainMenu::MainMenu(const duz::Store& store, MenuWindow& window, SampleWorker& worker, QMenuBar* bar)
+MainMenu::MainMenu(const duz::Sample& sample, MenuWindow& window, SampleWorker& worker, QMenuBar* bar)
     : QObject(bar),
-      store_(store),
+      sample_(sample),
       window_(window),
       worker_(worker),
       state_(worker.state()),
-      saver_(new SampleSaver(store, worker, window.dialogParent())) {
+      saver_(new SampleSaver(sample, worker, window.dialogParent())) {
   saver_->setParent(this);
   QMenu* file = bar->addMenu(QStringLiteral("ファイル(&F)"));
   auto add = [&](QMenu* menu, const char* text, auto slot) {
@@ -61,7 +61,7 @@ void MainMenu::stateChanged() {
 }
 
 void MainMenu::updateActions() {
-  const bool usable = store_.HouseCount > 0 && state_.idle();
+  const bool usable = sample_.HouseCount > 0 && state_.idle();
   for (QAction* a : sampleActions_) a->setEnabled(usable);
 }
 
@@ -86,8 +86,8 @@ void MainMenu::computeStatistics() {
   auto stats = std::make_shared<duz::SampleStatistics>();
   SampleWorker::Job job;
   job.phase = QStringLiteral("統計を集計しています");
-  job.work = [stats, &store = store_](const SampleWorker::Progress&) { *stats = duz::sample_statistics(store); };
-  job.done = [this, stats] { statistics_->showStatistics(std::move(*stats), store_); };
+  job.work = [stats, &sample = sample_](const SampleWorker::Progress&) { *stats = duz::sample_statistics(sample); };
+  job.done = [this, stats] { statistics_->showStatistics(std::move(*stats), sample_); };
   job.context = statistics_;
   job.bar = statistics_->progressBar();
   worker_.start(std::move(job));

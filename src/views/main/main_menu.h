@@ -11,12 +11,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "population/sample.h"
 
 class QAction;
-
-namespace duz {
-class Store;
-}  // namespace duz
 
 namespace duz::views {
 
@@ -46,7 +43,7 @@ class MainMenu : public QObject {
  public:
   // The menu's commands need a finished sample and an idle sample state; the saves and the
   // statistics are made by `worker`.
-  MainMenu(const duz::Store& store, MenuWindow& window, SampleWorker& worker, QMenuBar* bar);
+  MainMenu(const duz::Sample& sample, MenuWindow& window, SampleWorker& worker, QMenuBar* bar);
   ~MainMenu() override;
 
   SampleSaver& saver() { return *saver_; }
@@ -64,7 +61,7 @@ class MainMenu : public QObject {
   // Computes the statistics on the worker thread and shows them in the window.
   void computeStatistics();
 
-  const duz::Store& store_;
+  const duz::Sample sample_;
   MenuWindow& window_;
   SampleWorker& worker_;
   const SampleState& state_;

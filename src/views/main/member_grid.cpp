@@ -5,7 +5,7 @@
 #include "generation/extinction.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
-#include "population/store.h"
+#include "population/sample.h"
 
 namespace duz::views {
 
@@ -16,15 +16,15 @@ const std::string& repeat_mark() {
   return mark;
 }
 
-bool is_repeat(const Store& store, int32_t i) {
-  return i >= 1 && i <= store.person_capacity() && store.Persons[i].name == repeat_mark();
+bool is_repeat(const Sample& sample, int32_t i) {
+  return i >= 1 && i <= sample.person_capacity() && sample.Persons[i].name == repeat_mark();
 }
 
 }  // namespace
 
-std::string person_cell_text(const Store& store, int32_t i) {
-  if (i < 1 || i > store.person_capacity()) return {};
-  const TDateRec2& p = store.Persons[i];
+std::string person_cell_text(const Sample& sample, int32_t i) {
+  if (i < 1 || i > sample.person_capacity()) return {};
+  const TDateRec2& p = sample.Persons[i];
   std::string t;
   t.reserve(200);
   t += p.name.view();
@@ -45,17 +45,17 @@ std::string person_cell_text(const Store& store, int32_t i) {
   return t;
 }
 
-QString member_caption(const Store& store, int32_t h) {
-  if (h < 1 || h > store.house_capacity()) return {};
+QString member_caption(const Sample& sample, int32_t h) {
+  if (h < 1 || h > sample.house_capacity()) return {};
   std::string t = sj("---------- ");
-  t += store.Houses[static_cast<std::size_t>(h)].surname.view();
+  t += sample.Houses[static_cast<std::size_t>(h)].surname.view();
   if (t.size() > 21) t.resize(21);
   t += sj("家の家系 ----------");
   if (t.size() > 40) t.resize(40);
   return QString::fromStdString(utf8(t));
 }
 
-MemberGridModel::MemberGridModel(const Store& store, QObject* parent) : QAbstractTableModel(parent), store_(store) {}
+MemberGridModel::MemberGridModel(const Sample& sample, QObject* parent) : QAbstractTableModel(parent), sample_(sample) {}
 
 int MemberGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
@@ -69,17 +69,17 @@ QVariant MemberGridModel::data(const QModelIndex& index, int role) const {
 void MemberGridModel::show(int32_t h) {
   beginResetModel();
   house_ = h;
-  columns_ = store_.settings.MaxChildren + 3;
+  columns_ = sample_.settings.MaxChildren + 3;
   blocks_.clear();
-  if (h >= 1 && h <= store_.house_capacity()) {
-    const HouseBlocks blocks = store_.blocks_of(h);
+  if (h >= 1 && h <= sample_.house_capacity()) {
+    const HouseBlocks blocks = sample_.blocks_of(h);
     int32_t generation = 0;
     std::size_t childColumn = 3;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
       const int32_t s = blocks[b].first;
-      const int32_t e = std::min(blocks[b].last, store_.person_capacity());
+      const int32_t e = std::min(blocks[b].last, sample_.person_capacity());
       Row row;
-      if (!is_repeat(store_, s) && !is_repeat(store_, s + 1)) {
+      if (!is_repeat(sample_, s) && !is_repeat(sample_, s + 1)) {
         row.label = ++generation;
         childColumn = 3;
       }
@@ -91,7 +91,7 @@ void MemberGridModel::show(int32_t h) {
           col = childColumn++;
         }
         if (row.persons.size() <= col) row.persons.resize(col + 1, 0);
-        if (!is_repeat(store_, i)) row.persons[col] = i;
+        if (!is_repeat(sample_, i)) row.persons[col] = i;
       }
       blocks_.push_back(std::move(row));
     }
@@ -118,7 +118,7 @@ QString MemberGridModel::text(int col, int row) const {
   // Decided when drawn: the natal links made at the end of a run can end a line shown before.
   if (row == n + 1) {
     if (col != 0) return {};
-    return house_survives(store_, house_) ? QStringLiteral(" (現世代)") : QStringLiteral("-断絶-");
+    return house_survives(sample_, house_) ? QStringLiteral(" (現世代)") : QStringLiteral("-断絶-");
   }
   if (row == n + 2) return col == 0 ? QStringLiteral("END..") : QString();
   if (row > n) return {};
@@ -127,7 +127,7 @@ QString MemberGridModel::text(int col, int row) const {
     return label > 0 ? QString::number(label) + QStringLiteral("代目") : QString();
   }
   const int32_t person = personAt(col, row);
-  return person > 0 ? QString::fromStdString(utf8(person_cell_text(store_, person))) : QString();
+  return person > 0 ? QString::fromStdString(utf8(person_cell_text(sample_, person))) : QString();
 }
 
 }  // namespace duz::views

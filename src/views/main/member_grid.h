@@ -10,24 +10,21 @@
 #include <string>
 #include <vector>
 
-
-namespace duz {
-class Store;
-}  // namespace duz
+#include "population/sample.h"
 
 namespace duz::views {
 
 // The person cell of person i (Shift-JIS): name, sex, relation, remark, birth, age at death, death
 // and posthumous name, separated by ",", dates in the short date format.
-std::string person_cell_text(const Store& store, int32_t i);
+std::string person_cell_text(const Sample& sample, int32_t i);
 
 // The caption above the member grid for house h, with the byte cuts of the window's design.
-QString member_caption(const Store& store, int32_t h);
+QString member_caption(const Sample& sample, int32_t h);
 
 class MemberGridModel final : public QAbstractTableModel {
   Q_OBJECT
  public:
-  explicit MemberGridModel(const Store& store, QObject* parent = nullptr);
+  explicit MemberGridModel(const Sample& sample, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -49,7 +46,7 @@ class MemberGridModel final : public QAbstractTableModel {
 
   QString text(int col, int row) const;
 
-  const Store& store_;
+  const Sample sample_;
   int32_t house_ = 0;
   int columns_ = 5;
   int rows_ = 5;  // the grid's counts before the first house

@@ -8,8 +8,8 @@
 
 namespace duz::views {
 
-SurvivingHouseModel::SurvivingHouseModel(const Store& store, QObject* parent)
-    : QAbstractListModel(parent), store_(store) {}
+SurvivingHouseModel::SurvivingHouseModel(const Sample& sample, QObject* parent)
+    : QAbstractListModel(parent), sample_(sample) {}
 
 int SurvivingHouseModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(houses_.size());
@@ -20,7 +20,7 @@ QVariant SurvivingHouseModel::data(const QModelIndex& index, int role) const {
   const int32_t h = houses_[static_cast<std::size_t>(index.row())];
   // An editable list reads its items' texts through the edit role.
   if (role == Qt::DisplayRole || role == Qt::EditRole) {
-    return QString::fromStdString(utf8(surviving_item_text(store_, h)));
+    return QString::fromStdString(utf8(surviving_item_text(sample_, h)));
   }
   if (role == kHouseRole) return h;
   return {};

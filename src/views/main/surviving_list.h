@@ -8,17 +8,14 @@
 #include <cstdint>
 #include <vector>
 
-
-namespace duz {
-class Store;
-}  // namespace duz
+#include "population/sample.h"
 
 namespace duz::views {
 
 class SurvivingHouseModel final : public QAbstractListModel {
   Q_OBJECT
  public:
-  explicit SurvivingHouseModel(const Store& store, QObject* parent = nullptr);
+  explicit SurvivingHouseModel(const Sample& sample, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -27,7 +24,7 @@ class SurvivingHouseModel final : public QAbstractListModel {
   void setHouses(std::vector<int32_t> houses);
 
  private:
-  const Store& store_;
+  const Sample sample_;
   std::vector<int32_t> houses_;
 };
 

@@ -34,8 +34,8 @@ duz::RegisterOrder register_order(std::uint8_t flag) {
 
 }  // namespace
 
-TForm2::TForm2(const duz::Store& store, std::uint8_t& order, QWidget* parent)
-    : QWidget(parent, Qt::Window), order_(order), store_(store), register_(new RegisterModel(store, this)) {
+TForm2::TForm2(const duz::Sample& sample, std::uint8_t& order, QWidget* parent)
+    : QWidget(parent, Qt::Window), order_(order), sample_(sample), register_(new RegisterModel(sample, this)) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("サンプルデータによる過去帳例"));
   setFont(dialog_font(11));
@@ -98,7 +98,7 @@ void TForm2::fillRegister() {
   StringGrid1->viewport()->update();
   const duz::RegisterOrder order = register_order(order_);
   listInWorker(QStringLiteral("過去帳を作成しています"), order,
-               [order, &store = store_] { return duz::death_register(store, order); });
+               [order, &sample = sample_] { return duz::death_register(sample, order); });
 }
 
 void TForm2::listInWorker(const QString& phase, duz::RegisterOrder order, std::function<std::vector<int32_t>()> list) {
@@ -140,9 +140,9 @@ void TForm2::reorder() {
   const duz::RegisterOrder order = register_order(order_);
   if (order == register_->order() || stale_) return;
   // The register held changes only when a job ends: the work reads it undisturbed.
-  listInWorker(QStringLiteral("過去帳を並べ替えています"), order, [order, &store = store_, &model = *register_] {
+  listInWorker(QStringLiteral("過去帳を並べ替えています"), order, [order, &sample = sample_, &model = *register_] {
     std::vector<int32_t> sorted = model.persons();
-    duz::sort_register(store, sorted, order);
+    duz::sort_register(sample, sorted, order);
     return sorted;
   });
 }
@@ -211,7 +211,7 @@ void TForm2::Button4Click() {
   if (stale_) fillRegister();
   if (!memorial_) {
     memorial_ = new MemorialWindow(
-        store_, *register_, address1_ ? address1_ : [] { return QString(); }, hooks_, worker_, this);
+        sample_, *register_, address1_ ? address1_ : [] { return QString(); }, hooks_, worker_, this);
   }
   bring_forward(*memorial_);
 }

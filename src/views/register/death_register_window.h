@@ -12,12 +12,9 @@
 #include <functional>
 #include <vector>
 
+#include "population/sample.h"
 #include "views/grid/string_grid.h"
 #include "views/register/register_model.h"
-
-namespace duz {
-class Store;
-}  // namespace duz
 
 namespace duz::views {
 
@@ -29,7 +26,7 @@ class TForm2 : public QWidget {
  public:
   // order: the register's order flag (1 in order of death, 0 grouped by house), which outlives
   // the window.
-  TForm2(const duz::Store& store, std::uint8_t& order, QWidget* parent = nullptr);
+  TForm2(const duz::Sample& sample, std::uint8_t& order, QWidget* parent = nullptr);
 
   // The register command of the main window: shows the window, brings it forward and fills the
   // register from the sample as it is, in the flag's order.
@@ -90,7 +87,7 @@ class TForm2 : public QWidget {
   void sampleRewritten();
 
   std::uint8_t& order_;
-  const duz::Store& store_;
+  const duz::Sample sample_;
   RegisterModel* register_;
   bool stale_ = true;
   bool rewriting_ = false;  // a run is rewriting the sample: nothing is read from it

@@ -17,7 +17,7 @@
 #include "platform/sjis.h"
 #include "population/era.h"
 #include "population/limits.h"
-#include "population/store.h"
+#include "population/sample.h"
 #include "views/grid/fonts.h"
 #include "views/grid/window_placement.h"
 #include "views/saving/sample_worker.h"
@@ -48,8 +48,8 @@ int widest_caption_width(const duz::Dictionaries& dict, const QFontMetrics& fm) 
 
 }  // namespace
 
-MemorialModel::MemorialModel(const duz::Store& store, std::function<QString()> address1, QObject* parent)
-    : QAbstractTableModel(parent), store_(store), address1_(std::move(address1)) {}
+MemorialModel::MemorialModel(const duz::Sample& sample, std::function<QString()> address1, QObject* parent)
+    : QAbstractTableModel(parent), sample_(sample), address1_(std::move(address1)) {}
 
 void MemorialModel::setMemorials(std::vector<duz::Memorial> memorials) {
   beginResetModel();
@@ -60,16 +60,16 @@ void MemorialModel::setMemorials(std::vector<duz::Memorial> memorials) {
 QString MemorialModel::text(int row, int column) const {
   if (row < 0 || row >= rowCount()) return {};
   const duz::Memorial& m = memorials_[static_cast<std::size_t>(row)];
-  const duz::TDateRec2& r = store_.Persons[m.person];
-  const bool house_in_use = r.house >= 1 && r.house <= store_.HouseCount;
-  const duz::TDateRec* h = house_in_use ? &store_.Houses[static_cast<std::size_t>(r.house)] : nullptr;
+  const duz::TDateRec2& r = sample_.Persons[m.person];
+  const bool house_in_use = r.house >= 1 && r.house <= sample_.HouseCount;
+  const duz::TDateRec* h = house_in_use ? &sample_.Houses[static_cast<std::size_t>(r.house)] : nullptr;
   switch (column) {
     case DateCol: return QString::fromStdString(duz::short_date(m.date));
     case MemorialCol:
       return QString::fromUtf8(duz::memorial_kinds()[static_cast<std::size_t>(m.kind)].name.data(),
                                static_cast<qsizetype>(duz::memorial_kinds()[static_cast<std::size_t>(m.kind)].name.size()));
     case HouseCol: return QString::number(r.house);
-    case HouseLabelCol: return q(duz::house_label(store_, r.house));
+    case HouseLabelCol: return q(duz::house_label(sample_, r.house));
     case AddressCol: return (address1_ ? address1_() : QString()) + (h ? q(h->address2.view()) : QString());
     case PhoneCol: return h ? q(h->phone.view()) : QString();
     case PersonCol: return QString::number(m.person);
@@ -104,16 +104,16 @@ QVariant MemorialModel::headerData(int section, Qt::Orientation orientation, int
   return section >= 0 && section < kColumns ? QVariant(headings[section]) : QVariant();
 }
 
-MemorialWindow::MemorialWindow(const duz::Store& store, const RegisterModel& register_model,
+MemorialWindow::MemorialWindow(const duz::Sample& sample, const RegisterModel& register_model,
                                std::function<QString()> address1, SaveHooks hooks, SampleWorker* worker,
                                QWidget* parent)
     : QWidget(parent, Qt::Window),
-      store_(store),
+      sample_(sample),
       register_(register_model),
       address1_(std::move(address1)),
       hooks_(std::move(hooks)),
       worker_(worker),
-      model_(new MemorialModel(store, address1_, this)) {
+      model_(new MemorialModel(sample, address1_, this)) {
   setObjectName(QStringLiteral("MemorialWindow"));
   setWindowTitle(QStringLiteral("年忌法要"));
   setFont(gothic_font(12));
@@ -124,11 +124,11 @@ MemorialWindow::MemorialWindow(const duz::Store& store, const RegisterModel& reg
   YearCaption = new QLabel(this);
   YearCaption->setObjectName(QStringLiteral("YearCaption"));
   // As wide as its widest text, so that the count after it stays in place from era to era.
-  YearCaption->setFixedWidth(widest_caption_width(store_.dict, YearCaption->fontMetrics()));
+  YearCaption->setFixedWidth(widest_caption_width(sample_.dict, YearCaption->fontMetrics()));
   YearBox = new QSpinBox(this);
   YearBox->setObjectName(QStringLiteral("YearBox"));
   YearBox->setRange(1, 9999);
-  YearBox->setValue(duz::year_of(store_.Today));
+  YearBox->setValue(duz::year_of(sample_.Today));
   YearBox->setMinimumWidth(80);
   CountLabel = new QLabel(this);
   CountLabel->setObjectName(QStringLiteral("CountLabel"));
@@ -188,15 +188,15 @@ void MemorialWindow::refresh() {
   YearBox->setEnabled(true);
   SaveButton->setEnabled(false);
   model_->setMemorials({});
-  const duz::EraYear era = duz::era_of_year(store_.dict, y);
+  const duz::EraYear era = duz::era_of_year(sample_.dict, y);
   YearCaption->setText(year_caption(era.name, era.year, era.found));
   CountLabel->setText(QStringLiteral("法要件数 = 集計中"));
   auto listed = std::make_shared<std::vector<duz::Memorial>>();
   SampleWorker::Job job;
   job.phase = QStringLiteral("年忌法要を集計しています");
   // The register changes only when a job of the worker ends: the work reads it undisturbed.
-  job.work = [listed, y, &store = store_, &persons = register_.persons()](const SampleWorker::Progress&) {
-    *listed = duz::memorials_of_year(store, persons, y);
+  job.work = [listed, y, &sample = sample_, &persons = register_.persons()](const SampleWorker::Progress&) {
+    *listed = duz::memorials_of_year(sample, persons, y);
   };
   job.done = [this, listed, y] {
     // A later year chosen meanwhile is listed by the job after this one.
@@ -216,7 +216,7 @@ bool MemorialWindow::saveCsv() {
   return save_through_dialog(
       this, hooks_, QStringLiteral("年忌法要CSV保存"), suggested,
       [this, address1](const std::filesystem::path& file) {
-        return duz::write_memorial_csv(store_, model_->memorials(), address1, file);
+        return duz::write_memorial_csv(sample_, model_->memorials(), address1, file);
       },
       worker_, ProgressBar);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "population/death_register.h"
+#include "population/sample.h"
 #include "views/register/register_model.h"
 
 class QLabel;
@@ -16,10 +17,6 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTableView;
-
-namespace duz {
-class Store;
-}  // namespace duz
 
 namespace duz::views {
 
@@ -31,7 +28,7 @@ class MemorialModel final : public QAbstractTableModel {
   enum Column : int { DateCol, MemorialCol, HouseCol, HouseLabelCol, AddressCol, PhoneCol, PersonCol, NameCol,
                       KaimyouCol, DeathCol, kColumns };
 
-  MemorialModel(const duz::Store& store, std::function<QString()> address1, QObject* parent = nullptr);
+  MemorialModel(const duz::Sample& sample, std::function<QString()> address1, QObject* parent = nullptr);
 
   void setMemorials(std::vector<duz::Memorial> memorials);
   const std::vector<duz::Memorial>& memorials() const { return memorials_; }
@@ -43,7 +40,7 @@ class MemorialModel final : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
-  const duz::Store& store_;
+  const duz::Sample sample_;
   std::function<QString()> address1_;
   std::vector<duz::Memorial> memorials_;
 };
@@ -53,7 +50,7 @@ class MemorialWindow final : public QWidget {
  public:
   // `address1` gives the first address line every house shares (the main window's box). The
   // services are listed and saved by `worker` (without one, at once).
-  MemorialWindow(const duz::Store& store, const RegisterModel& register_model, std::function<QString()> address1,
+  MemorialWindow(const duz::Sample& sample, const RegisterModel& register_model, std::function<QString()> address1,
                  SaveHooks hooks, SampleWorker* worker = nullptr, QWidget* parent = nullptr);
 
   int year() const;
@@ -77,7 +74,7 @@ class MemorialWindow final : public QWidget {
   QProgressBar* ProgressBar;
 
  private:
-  const duz::Store& store_;
+  const duz::Sample sample_;
   const RegisterModel& register_;
   std::function<QString()> address1_;
   SaveHooks hooks_;

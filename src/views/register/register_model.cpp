@@ -10,7 +10,7 @@
 #include "generation/texts.h"
 #include "platform/sjis.h"
 #include "population/era.h"
-#include "population/store.h"
+#include "population/sample.h"
 #include "views/messages/messages.h"
 #include "views/saving/sample_worker.h"
 
@@ -22,11 +22,11 @@ QString kanji(int64_t n) { return q(duz::kanji_numeral(n)); }
 
 }  // namespace
 
-RegisterModel::RegisterModel(const duz::Store& store, QObject* parent) : QAbstractTableModel(parent), store_(store) {}
+RegisterModel::RegisterModel(const duz::Sample& sample, QObject* parent) : QAbstractTableModel(parent), sample_(sample) {}
 
 void RegisterModel::refresh() {
   beginResetModel();
-  persons_ = duz::death_register(store_, order_);
+  persons_ = duz::death_register(sample_, order_);
   endResetModel();
 }
 
@@ -47,7 +47,7 @@ void RegisterModel::setOrder(duz::RegisterOrder order) {
   if (order == order_) return;
   order_ = order;
   beginResetModel();
-  duz::sort_register(store_, persons_, order_);
+  duz::sort_register(sample_, persons_, order_);
   endResetModel();
 }
 
@@ -58,11 +58,11 @@ int32_t RegisterModel::person(int column) const {
 QString RegisterModel::text(int column, int row) const {
   const int32_t p = person(column);
   if (p == 0) return {};
-  const duz::TDateRec2& r = store_.Persons[p];
+  const duz::TDateRec2& r = sample_.Persons[p];
   switch (row) {
     case EraNameRow:
     case EraYearRow: {
-      const duz::EraYear e = duz::era_of_year(store_.dict, duz::year_of(r.death));
+      const duz::EraYear e = duz::era_of_year(sample_.dict, duz::year_of(r.death));
       if (!e.found) return row == EraNameRow ? QStringLiteral("不明") : QString();
       if (row == EraNameRow) return q(e.name);
       return e.year == 1 ? QStringLiteral("元") : kanji(e.year);
@@ -75,7 +75,7 @@ QString RegisterModel::text(int column, int row) const {
     case KaimyouRow: return q(r.kaimyou.view());
     case NameRow: return QStringLiteral("俗名") + q(r.name.view());
     case AgeRow: return QStringLiteral("享年") + kanji(r.death_age);
-    case HouseRow: return q(duz::house_label(store_, r.house));
+    case HouseRow: return q(duz::house_label(sample_, r.house));
     default: return {};
   }
 }
@@ -89,7 +89,7 @@ QVariant RegisterModel::data(const QModelIndex& index, int role) const {
 }
 
 duz::WriteResult RegisterModel::save(const std::filesystem::path& file) const {
-  return duz::write_register_csv(store_, persons_, file);
+  return duz::write_register_csv(sample_, persons_, file);
 }
 
 SaveHooks desktop_save_hooks() {

@@ -14,10 +14,7 @@
 
 #include "export/csv.h"
 #include "population/death_register.h"
-
-namespace duz {
-class Store;
-}  // namespace duz
+#include "population/sample.h"
 
 class QProgressBar;
 
@@ -47,7 +44,7 @@ class RegisterModel final : public QAbstractTableModel {
   };
   static constexpr int kRows = 11;
 
-  explicit RegisterModel(const duz::Store& store, QObject* parent = nullptr);
+  explicit RegisterModel(const duz::Sample& sample, QObject* parent = nullptr);
 
   // Takes the persons of the sample as it is now, in the current order (after every run).
   void refresh();
@@ -72,7 +69,7 @@ class RegisterModel final : public QAbstractTableModel {
   duz::WriteResult save(const std::filesystem::path& file) const;
 
  private:
-  const duz::Store& store_;
+  const duz::Sample sample_;
   duz::RegisterOrder order_ = duz::RegisterOrder::by_death;
   std::vector<int32_t> persons_;
 };

@@ -19,8 +19,8 @@ const QString kTitle = QStringLiteral("サンプル保存");
 
 }  // namespace
 
-SampleSaver::SampleSaver(const duz::Store& store, SampleWorker& worker, QWidget* window)
-    : QObject(window), store_(store), worker_(worker), window_(window) {}
+SampleSaver::SampleSaver(const duz::Sample& sample, SampleWorker& worker, QWidget* window)
+    : QObject(window), sample_(sample), worker_(worker), window_(window) {}
 
 // Made on the first save, so that the program's windows at start are only its own.
 QProgressDialog* SampleSaver::progressDialog() {
@@ -74,9 +74,8 @@ bool SampleSaver::mayReplaceCsvPair(const QString& folder) {
 
 bool SampleSaver::save(Format format, const QString& target) {
   const std::filesystem::path path = path_of(target);
-  const duz::Store& store = store_;
-  auto write = [format, path, &store](const SampleWorker::Progress& progress) {
-    return format == Format::Csv ? duz::write_sample_csv(store, path) : duz::write_sample_sqlite(store, path, progress);
+  auto write = [format, path, sample = sample_](const SampleWorker::Progress& progress) {
+    return format == Format::Csv ? duz::write_sample_csv(sample, path) : duz::write_sample_sqlite(sample, path, progress);
   };
   // The CSV writer does not tell how far it is: the bar then only shows that work goes on.
   return writeInWorker(format == Format::Csv ? QStringLiteral("CSV ファイルを保存しています: %1").arg(target)
@@ -122,11 +121,10 @@ bool SampleSaver::saveLine(int32_t house, const QString& address1, const QString
   options.address1 = address1.toStdString();
   options.temple = temple.toStdString();
   const std::filesystem::path path = path_of(file);
-  const duz::Store& store = store_;
   return writeInWorker(
       QStringLiteral("GEDCOM ファイルを保存しています: %1").arg(file), file, file, Written::file,
-      [&store, house, path, options](const SampleWorker::Progress&) {
-        return duz::write_line_gedcom(store, house, path, options);
+      [sample = sample_, house, path, options](const SampleWorker::Progress&) {
+        return duz::write_line_gedcom(sample, house, path, options);
       },
       [this](const duz::WriteResult& r) { Q_EMIT lineFinished(r.ok); });
 }

@@ -17,12 +17,9 @@
 #include <functional>
 
 #include "export/csv.h"
+#include "population/sample.h"
 #include "views/messages/messages.h"
 #include "views/saving/sample_worker.h"
-
-namespace duz {
-class Store;
-}  // namespace duz
 
 namespace duz::views {
 
@@ -33,7 +30,7 @@ class SampleSaver : public QObject {
 
   // window: the parent of the dialogs and messages. A save of the whole sample starts only while
   // the sample is idle; `worker` writes the files.
-  SampleSaver(const duz::Store& store, SampleWorker& worker, QWidget* window);
+  SampleSaver(const duz::Sample& sample, SampleWorker& worker, QWidget* window);
 
   // Asks for the place (a folder for the CSV pair, a file name for the database) and saves there.
   void chooseAndSave(Format format);
@@ -71,7 +68,7 @@ class SampleSaver : public QObject {
                      std::function<duz::WriteResult(const SampleWorker::Progress&)> write,
                      std::function<void(const duz::WriteResult&)> then);
 
-  const duz::Store& store_;
+  const duz::Sample sample_;
   SampleWorker& worker_;
   QPointer<QWidget> window_;
   QProgressDialog* progress_ = nullptr;

@@ -23,7 +23,7 @@
 #include <utility>
 
 #include "platform/file_io.h"
-#include "population/store.h"
+#include "population/sample.h"
 #include "views/grid/controls.h"
 #include "views/grid/fonts.h"
 #include "views/grid/window_placement.h"
@@ -165,20 +165,20 @@ void StatisticsWindow::showRewriting() { showEmpty(QStringLiteral("作成中"));
 
 void StatisticsWindow::showComputing() { showEmpty(QStringLiteral("集計中")); }
 
-void StatisticsWindow::showSample(const duz::Store& store) { showStatistics(duz::sample_statistics(store), store); }
+void StatisticsWindow::showSample(const duz::Sample& sample) { showStatistics(duz::sample_statistics(sample), sample); }
 
-void StatisticsWindow::showStatistics(duz::SampleStatistics stats, const duz::Store& store) {
+void StatisticsWindow::showStatistics(duz::SampleStatistics stats, const duz::Sample& sample) {
   SaveButton->setEnabled(true);
   stats_ = std::move(stats);
   int64_t living = 0;
   for (int32_t n : stats_.males) living += n;
   for (int32_t n : stats_.females) living += n;
   QString summary = QStringLiteral("記録数 %L1　檀家数 %L2　現存者 %L3　（%4 現在）")
-                        .arg(store.PersonCount - 1)
-                        .arg(store.HouseCount)
+                        .arg(sample.PersonCount - 1)
+                        .arg(sample.HouseCount)
                         .arg(living)
-                        .arg(QString::fromStdString(duz::iso_date(store.Today)));
-  if (store.gen.Seed) summary += QStringLiteral("　シード %1").arg(*store.gen.Seed);
+                        .arg(QString::fromStdString(duz::iso_date(sample.Today)));
+  if (sample.Seed) summary += QStringLiteral("　シード %1").arg(*sample.Seed);
   SummaryLabel->setText(summary);
   aliveChart();
   housesChart();

@@ -13,10 +13,7 @@
 #include <functional>
 
 #include "generation/statistics.h"
-
-namespace duz {
-class Store;
-}  // namespace duz
+#include "population/sample.h"
 
 namespace duz::views {
 
@@ -26,9 +23,9 @@ class StatisticsWindow : public QWidget {
   explicit StatisticsWindow(QWidget* parent = nullptr);
 
   // Computes the series of the sample in the store and shows them; the store is read only here.
-  void showSample(const duz::Store& store);
+  void showSample(const duz::Sample& sample);
   // Shows the series computed of the sample in `store`, with its counts and present day.
-  void showStatistics(duz::SampleStatistics stats, const duz::Store& store);
+  void showStatistics(duz::SampleStatistics stats, const duz::Sample& sample);
   // Empty charts and "作成中" in place of the figures, while a run rewrites the sample.
   void showRewriting();
   // Empty charts, "集計中" and a moving bar, while the figures are computed.
