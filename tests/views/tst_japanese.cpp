@@ -26,7 +26,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_io.h"
-#include "population/store.h"
+#include "store_fixture.h"
 #include "views/main/main_menu.h"
 #include "views/main/main_window.h"
 #include "views/messages/messages.h"
@@ -41,7 +41,7 @@ namespace {
 
 // The program's windows over an empty sample (nothing generated: the saves write the headers).
 struct Program {
-  std::unique_ptr<duz::Store> store = std::make_unique<duz::Store>(5000, 300);
+  duz::test::StorePtr store = duz::test::new_store(5000, 300);
   duz::FixedClock clock{duz::encode_date(2026, 12, 30), 8};
   AppWindows w;
   QStringList errors;

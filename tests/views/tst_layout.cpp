@@ -16,7 +16,6 @@
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
 #include "population/dictionaries.h"
-#include "population/store.h"
 #include "views/grid/text_fit.h"
 #include "views/main/main_window.h"
 
@@ -80,7 +79,7 @@ class TestLayout : public QObject {
   void houseListColumnsHoldTheirWidestTexts() {
     Program p(5000, 300);
     const StringGrid& g = *ui(p.f()).StringGrid2;
-    const duz::Dictionaries& d = p.store->dict;
+    const duz::Dictionaries& d = p.sample().dict;
     const QFontMetrics fm = g.fontMetrics();
     for (int c = 0; c < 15; ++c) QVERIFY2(g.colWidth(c) >= (kDesigned[c] > 0 ? kDesigned[c] : g.defaultColWidth()), qPrintable(QString::number(c)));
 
@@ -147,7 +146,7 @@ class TestLayout : public QObject {
     QLabel* caption = f.findChild<QLabel*>(QStringLiteral("Label10"));
     const int before = caption->x();
     QTest::mouseClick(ui(f).Button6, Qt::LeftButton);
-    QVERIFY(p.store->HouseCount > 0);
+    QVERIFY(p.sample().HouseCount > 0);
     QVERIFY(ui(f).Label7->text() != QStringLiteral("0,000,000"));
     f.centralWidget()->layout()->activate();
     QCOMPARE(caption->x(), before);

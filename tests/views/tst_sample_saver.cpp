@@ -15,11 +15,8 @@
 
 #include "export/csv.h"
 #include "export/gedcom_export.h"
-#include "generation/run.h"
-#include "platform/clock.h"
 #include "population/settings.h"
-#include "population/startup.h"
-#include "population/store.h"
+#include "store_fixture.h"
 #include "views/main/sample_state.h"
 #include "views/saving/sample_saver.h"
 #include "views/saving/sample_worker.h"
@@ -28,16 +25,8 @@ using namespace duz::views;
 
 namespace {
 
-std::unique_ptr<duz::Store> sample() {
-  auto s = std::make_unique<duz::Store>(300'000, 3'000);
-  duz::FixedClock clock(duz::encode_date(2026, 12, 30), 8);
-  const duz::LoadResult r = duz::start_up(*s, DUZ_DICT_DIR, clock);
-  if (!r.ok) qFatal("%s", r.message.c_str());
-  duz::BoxTexts boxes = duz::initial_box_texts(s->dict.SurnameAvailable);
-  boxes[static_cast<std::size_t>(duz::Box::FounderHouseCount)] = "20";
-  duz::RunHost host;
-  duz::create_sample(*s, host, boxes, clock);
-  return s;
+duz::test::StorePtr sample() {
+  return duz::test::made_store(300'000, 3'000, duz::encode_date(2026, 12, 30), 8, {{duz::Box::FounderHouseCount, "20"}});
 }
 
 QByteArray contents(const QString& file) {
@@ -47,7 +36,7 @@ QByteArray contents(const QString& file) {
 
 // A saver over a made sample, with its window, the sample state it sets and the errors it shows.
 struct Saving {
-  std::unique_ptr<duz::Store> s = sample();
+  duz::test::StorePtr s = sample();
   QWidget window;
   SampleState state;
   SampleWorker worker{state};
@@ -128,7 +117,7 @@ class TestSampleSaver : public QObject {
     sqlite3_stmt* st = nullptr;
     QCOMPARE(sqlite3_prepare_v2(db, "SELECT count(*) FROM persons", -1, &st, nullptr), SQLITE_OK);
     QCOMPARE(sqlite3_step(st), SQLITE_ROW);
-    QCOMPARE(sqlite3_column_int(st, 0), x.s->PersonCount - 1);
+    QCOMPARE(sqlite3_column_int(st, 0), duz::Sample(*x.s).PersonCount - 1);
     sqlite3_finalize(st);
     sqlite3_close(db);
   }
@@ -176,7 +165,7 @@ class TestSampleSaver : public QObject {
     QVERIFY(x.errors.isEmpty());
 
     QVERIFY(contents(file).contains("\n2 PLAC 浄願寺\n"));
-    QVERIFY(x.saver.saveLine(x.s->HouseCount + 1, QString(), QString(), dir.filePath(QStringLiteral("x.ged"))));
+    QVERIFY(x.saver.saveLine(duz::Sample(*x.s).HouseCount + 1, QString(), QString(), dir.filePath(QStringLiteral("x.ged"))));
     QVERIFY(done.wait(20000));
     QCOMPARE(done.at(1).at(0).toBool(), false);
     QCOMPARE(x.errors.size(), 1);

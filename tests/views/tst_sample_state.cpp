@@ -16,7 +16,6 @@
 #include "main_ui.h"
 #include "platform/clock.h"
 #include "platform/tdatetime.h"
-#include "population/store.h"
 #include "popup_ui.h"
 #include "program_fixture.h"
 #include "views/main/chart_endpoint.h"
@@ -63,10 +62,10 @@ struct Program : duz::test::TestProgram {
   // A second start of the create-sample operation, as the button's click handler makes it;
   // whether it ran.
   bool secondStartRan() {
-    const int32_t persons = store->PersonCount;
+    const int32_t persons = sample().PersonCount;
     const State before = state().state();
     f().Button2Click();
-    return store->PersonCount != persons || state().state() != before;
+    return sample().PersonCount != persons || state().state() != before;
   }
 };
 

@@ -17,7 +17,6 @@
 #include "platform/number_text.h"
 #include "platform/tdatetime.h"
 #include "population/death_register.h"
-#include "population/store.h"
 #include "popup_ui.h"
 #include "program_fixture.h"
 #include "views/branch_chart/branch_chart_window.h"
@@ -110,7 +109,7 @@ struct Shown {
 
 // The register, its memorial services and the statistics as the store gives them now.
 void showsTheStore(Program& p) {
-  const duz::Store& s = *p.store;
+  const duz::Sample s = p.sample();
   const std::vector<int32_t> reg = duz::death_register(s, duz::RegisterOrder::by_death);
   QVERIFY(!reg.empty());
   QCOMPARE(p.reg().registerModel().persons(), reg);
@@ -135,14 +134,14 @@ void showsTheStore(Program& p) {
            qPrintable(summary));
   QVERIFY2(summary.endsWith(QStringLiteral("（%1 現在）　シード %2")
                                 .arg(QString::fromStdString(duz::iso_date(s.Today)))
-                                .arg(s.gen.Seed.value_or(0))),
+                                .arg(s.Seed.value_or(0))),
            qPrintable(summary));
 }
 
 // The member grid lays out the selected house of the sample in the store: its caption, one row per
 // block of that house, husband and wife of each block in columns 1 and 2.
 void membersShowTheStore(Program& p) {
-  const duz::Store& s = *p.store;
+  const duz::Sample s = p.sample();
   const int32_t h = p.f().browser().selectedHouse();
   QVERIFY(h > 0);
   QCOMPARE(p.members().house(), h);
@@ -214,7 +213,7 @@ class TestSampleWindows : public QObject {
     QVERIFY(p.w.form4->isVisible());
     QCOMPARE(p.w.form4->windowTitle(), QStringLiteral("Form4"));
     QVERIFY(p.w.form4->StringGrid1->rowCount() > 1);
-    const int32_t first = p.store->blocks_of(p.f().browser().selectedHouse())[0].first;
+    const int32_t first = p.sample().blocks_of(p.f().browser().selectedHouse())[0].first;
     QCOMPARE(p.w.form4->StringGrid1->cell(0, 1), QString::number(first));
   }
 

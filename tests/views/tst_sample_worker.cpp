@@ -179,7 +179,7 @@ class TestSampleWorker : public QObject {
     const std::unique_ptr<TestProgram> made = made_program();
     TestProgram& p = *made;
     QVERIFY(p.f().sampleState().idle());
-    const duz::Store& s = *p.store;
+    const duz::Sample s = p.sample();
     TForm2& reg = *p.w.form2;
     duz::test::TempDir dir("worker");
     SaveHooks hooks;

@@ -15,29 +15,18 @@
 #include <memory>
 #include <set>
 
-#include "generation/run.h"
 #include "generation/statistics.h"
-#include "platform/clock.h"
 #include "population/settings.h"
-#include "population/startup.h"
-#include "population/store.h"
+#include "store_fixture.h"
 #include "views/statistics/statistics_window.h"
 
 using namespace duz::views;
 
 namespace {
 
-std::unique_ptr<duz::Store> sample(const char* start_year = "1700", uint64_t seed = 21) {
-  auto s = std::make_unique<duz::Store>(300'000, 3'000);
-  duz::FixedClock clock(duz::encode_date(2026, 12, 30), seed);
-  const duz::LoadResult r = duz::start_up(*s, DUZ_DICT_DIR, clock);
-  if (!r.ok) qFatal("%s", r.message.c_str());
-  duz::BoxTexts boxes = duz::initial_box_texts(s->dict.SurnameAvailable);
-  boxes[static_cast<std::size_t>(duz::Box::FounderHouseCount)] = "20";
-  boxes[static_cast<std::size_t>(duz::Box::StartYear)] = start_year;
-  duz::RunHost host;
-  duz::create_sample(*s, host, boxes, clock);
-  return s;
+duz::test::StorePtr sample(const char* start_year = "1700", uint64_t seed = 21) {
+  return duz::test::made_store(300'000, 3'000, duz::encode_date(2026, 12, 30), seed,
+                               {{duz::Box::FounderHouseCount, "20"}, {duz::Box::StartYear, start_year}});
 }
 
 }  // namespace
@@ -67,7 +56,7 @@ class TestStatistics : public QObject {
     QCOMPARE(founded->count(), static_cast<int>(st.founded.size()));
     int sum = 0;
     for (const QPointF& p : founded->points()) sum += static_cast<int>(p.y());
-    QCOMPARE(sum, s->HouseCount);
+    QCOMPARE(sum, duz::Sample(*s).HouseCount);
 
     const auto* ages = qobject_cast<QAbstractBarSeries*>(w.chartView(2)->chart()->series().at(0));
     QCOMPARE(ages->count(), static_cast<int>(st.deaths.size()));
@@ -117,7 +106,7 @@ class TestStatistics : public QObject {
   // A century keeps its colour from sample to sample, whatever century the sample begins in, and
   // the centuries of one sample differ.
   void centuriesKeepTheirColours() {
-    auto colours = [](const duz::Store& s) {
+    auto colours = [](const duz::Sample& s) {
       StatisticsWindow w;
       w.showSample(s);
       std::map<QString, QColor> by_century;

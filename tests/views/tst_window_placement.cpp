@@ -18,7 +18,7 @@
 #include "main_ui.h"
 #include "platform/clock.h"
 #include "platform/tdatetime.h"
-#include "population/store.h"
+#include "store_fixture.h"
 #include "views/branch_chart/branch_chart_window.h"
 #include "views/grid/window_placement.h"
 #include "views/house_record/house_record_window.h"
@@ -45,7 +45,7 @@ QRect globalRect(const QWidget& w) { return {w.mapToGlobal(QPoint(0, 0)), w.size
 class TestWindowPlacement : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<duz::Store> store_;
+  duz::test::StorePtr store_;
   std::unique_ptr<duz::FixedClock> clock_;
   AppWindows w_;
 
@@ -100,7 +100,7 @@ class TestWindowPlacement : public QObject {
  private Q_SLOTS:
   void initTestCase() {
     QCOMPARE(available().size(), QSize(kScreenWidth, kScreenHeight));
-    store_ = std::make_unique<duz::Store>(300'000, 3'000);
+    store_ = duz::test::new_store(300'000, 3'000);
     clock_ = std::make_unique<duz::FixedClock>(duz::encode_date(2026, 12, 30), 8);
     StartOptions o;
     o.dictDir = QStringLiteral(DUZ_DICT_DIR);
@@ -109,7 +109,7 @@ class TestWindowPlacement : public QObject {
     f().show();
     QVERIFY(QTest::qWaitForWindowExposed(&f()));
     QTest::mouseClick(ui(f()).Button6, Qt::LeftButton);
-    QVERIFY(store_->HouseCount > 20);
+    QVERIFY(duz::Sample(*store_).HouseCount > 20);
     ui(f()).StringGrid2->setRow(2);
   }
 
