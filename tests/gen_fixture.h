@@ -19,8 +19,9 @@
 #include "population/dictionaries.h"
 #include "population/fields.h"
 #include "population/settings.h"
+#include "population/sample.h"
 #include "population/startup.h"
-#include "population/store.h"
+#include "store_fixture.h"
 
 namespace duz::test {
 
@@ -28,19 +29,15 @@ inline TDateTime kToday() { return encode_date(2026, 12, 30); }
 
 // A store of the given capacities with the dictionaries of `dict` (the shipped ones by default),
 // the word tables and Today.
-inline std::unique_ptr<Store> make_store(int32_t persons = 300'000, int32_t houses = 3'000,
-                                         const std::filesystem::path& dict = DUZ_DICT_DIR) {
-  auto s = std::make_unique<Store>(persons, houses);
-  FixedClock clock(kToday(), 0);
-  const LoadResult r = start_up(*s, dict, clock);
-  EXPECT_TRUE(r.ok) << r.message;
-  return s;
+inline StorePtr make_store(int32_t persons = 300'000, int32_t houses = 3'000,
+                           const std::filesystem::path& dict = DUZ_DICT_DIR) {
+  return started_store(persons, houses, kToday(), 0, dict);
 }
 
 using BoxSetting = std::pair<Box, std::string>;
 
 // The boxes as the windows start, with the given texts typed in.
-inline BoxTexts boxes_with(const Store& s, std::initializer_list<BoxSetting> typed = {}) {
+inline BoxTexts boxes_with(const Sample& s, std::initializer_list<BoxSetting> typed = {}) {
   BoxTexts b = initial_box_texts(s.dict.SurnameAvailable);
   for (const BoxSetting& t : typed) b[static_cast<std::size_t>(t.first)] = t.second;
   return b;
@@ -49,7 +46,7 @@ inline BoxTexts boxes_with(const Store& s, std::initializer_list<BoxSetting> typ
 // make_shoki with a fixed seed and the given texts typed into the boxes.
 inline BoxTexts start_run(Store& s, uint64_t seed, std::initializer_list<BoxSetting> typed = {}) {
   BoxTexts b = boxes_with(s, typed);
-  FixedClock clock(s.Today, seed);
+  FixedClock clock(Sample(s).Today, seed);
   make_shoki(s, b, clock);
   return b;
 }
@@ -85,7 +82,7 @@ inline std::string person_text(const TDateRec2& p) { return record_text(person_f
 inline std::string house_text(const TDateRec& h) { return record_text(house_fields(), h); }
 
 // The whole sample in use as text.
-inline std::string sample_text(const Store& s) {
+inline std::string sample_text(const Sample& s) {
   std::string t = std::to_string(s.PersonCount) + "/" + std::to_string(s.HouseCount) + "\n";
   for (int32_t i = 1; i < s.PersonCount; ++i) t += person_text(s.Persons[i]) + "\n";
   for (int32_t h = 1; h <= s.HouseCount; ++h) t += house_text(s.Houses[static_cast<std::size_t>(h)]) + "\n";

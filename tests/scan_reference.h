@@ -16,6 +16,7 @@
 #include "platform/tdatetime.h"
 #include "population/fields.h"
 #include "population/store.h"
+#include "store_fixture.h"
 
 namespace duz::test {
 
@@ -42,12 +43,12 @@ struct SampleShape {
 };
 
 // The same seed and shape always give the same store, including its generator's seed.
-inline std::unique_ptr<Store> random_store(uint64_t seed, const SampleShape& shape) {
+inline StorePtr random_store(uint64_t seed, const SampleShape& shape) {
   std::mt19937_64 g(seed);
   auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(g); };
   auto chance = [&](int percent) { return pick(0, 99) < percent; };
 
-  auto st = std::make_unique<Store>(shape.persons + 4, shape.houses + 2);
+  auto st = new_store(shape.persons + 4, shape.houses + 2);
   st->Today = fixed_today();
   st->rng.seed_with(seed * 7919 + 1);
   st->PersonCount = shape.persons + 1;

@@ -11,10 +11,6 @@
 
 namespace duz::test {
 
-void StoreDelete::operator()(Store* s) const { delete s; }
-
-StorePtr new_store(int32_t persons, int32_t houses) { return StorePtr(new Store(persons, houses)); }
-
 namespace {
 
 // Neither framework's failure macros serve both kinds of test here: a store that cannot start

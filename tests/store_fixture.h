@@ -1,27 +1,24 @@
-// Stores for the tests that only read the sample: made, filled and destroyed in store_fixture.cpp,
-// so that such a test reads through its Sample and needs nothing of the store's own header.
+// Stores for the tests that only read the sample: owned through StorePtr and filled in
+// store_fixture.cpp, so that such a test reads through its Sample and needs nothing of the store's
+// own header.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <utility>
 
 #include "platform/tdatetime.h"
 #include "population/sample.h"
 #include "population/settings.h"
+#include "population/store_ptr.h"
 
 namespace duz::test {
 
-struct StoreDelete {
-  void operator()(Store* s) const;
-};
-using StorePtr = std::unique_ptr<Store, StoreDelete>;
-
-// An empty store of the given capacities.
-StorePtr new_store(int32_t persons, int32_t houses);
+// Named as the other fixtures are, duz::test::…
+using duz::new_store;
+using duz::StorePtr;
 
 // A store of the given capacities started as the program starts (start_up: the dictionaries of
 // `dict`, the word tables, Today, the generator seeded) on a clock fixed at `now` and `seed`; a

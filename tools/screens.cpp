@@ -24,7 +24,8 @@
 
 #include "platform/clock.h"
 #include "platform/tdatetime.h"
-#include "population/store.h"
+#include "population/sample.h"
+#include "population/store_ptr.h"
 #include "views/branch_chart/branch_chart_window.h"
 #include "views/grid/string_grid.h"
 #include "views/house_record/house_record_window.h"
@@ -78,7 +79,7 @@ void save(QWidget* window, const QDir& out, const char* file) {
 }
 
 // The founding house whose line holds the most houses: the richest branch-house chart.
-int32_t largest_line(const duz::Store& s) {
+int32_t largest_line(const duz::Sample& s) {
   std::map<int32_t, int32_t> size;
   int32_t best = 1;
   for (int32_t h = 1; h <= s.HouseCount; ++h) {
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
   duz::views::install_japanese(app);
 
   // A sample of 20 founding houses from 1700, made on 30 December 2026 with seed 1.
-  auto store = std::make_unique<duz::Store>(400'000, 20'000);
+  const duz::StorePtr store = duz::new_store(400'000, 20'000);
   duz::FixedClock clock(duz::encode_date(2026, 12, 30) + 0.4, 1);
   duz::views::AppWindows w = duz::views::create_windows(*store, clock);
   TForm1& f = *w.form1;
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
   named<QLineEdit>(f, "Edit2")->setText(QStringLiteral("1700"));
   click(f, "Button6");
   while (!f.sampleState().idle()) settle();
-  if (store->HouseCount == 0) fail("the run made no houses");
+  if (duz::Sample(*store).HouseCount == 0) fail("the run made no houses");
 
   // The largest line's founding house, chosen in the house list as a user clicks it.
   const int32_t house = largest_line(*store);

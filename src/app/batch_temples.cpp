@@ -21,8 +21,9 @@
 #include "platform/file_io.h"
 #include "platform/parallel.h"
 #include "platform/sjis.h"
+#include "population/sample.h"
 #include "population/startup.h"
-#include "population/store.h"
+#include "population/store_ptr.h"
 #include "population/temples.h"
 #include "version.h"
 
@@ -98,9 +99,10 @@ class Temples {
     BoxTexts boxes = t.boxes;
     RunHost quiet;
     const RunOutcome outcome = create_sample(s, quiet, boxes, clock);
-    row.settings = s.settings.typed;  // as the run read them, --set's form
-    row.houses = s.HouseCount;
-    row.persons = s.PersonCount - 1;
+    const Sample sample = s;
+    row.settings = sample.settings.typed;  // as the run read them, --set's form
+    row.houses = sample.HouseCount;
+    row.persons = sample.PersonCount - 1;
     row.extinct = outcome.extinct;
     row.surviving = outcome.surviving;
     row.capacity_full = outcome.capacity_full;
@@ -163,7 +165,7 @@ class Temples {
       }
       // The workers keep the processors busy: each temple's own parallel steps get their share.
       const ProcessorShare share(std::max(1u, hardware_threads() / jobs_));
-      std::unique_ptr<Store> store;
+      StorePtr store;
       for (;;) {
         int64_t k = 0;
         {
@@ -175,7 +177,7 @@ class Temples {
         Made made;
         try {
           if (!store) {
-            store = std::make_unique<Store>();
+            store = new_store();
             FixedClock clock(run_.today, run_.seed);
             start_up(*store, run_.dict, clock);
           }

@@ -7,7 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_io.h"
-#include "population/store.h"
+#include "population/store_ptr.h"
 #include "views/main/main_window.h"
 #include "views/messages/messages.h"
 
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "duzavuru: Qt's Japanese catalog %s not found; its dialogs stay in English\n",
                  qPrintable(missing));
   duz::remove_temporaries_on_signals("duzavuru");
-  auto store = std::make_unique<duz::Store>();
+  const duz::StorePtr store = duz::new_store();
   duz::SystemClock clock;
   duz::views::AppWindows windows = duz::views::create_windows(*store, clock);
   windows.form1->show();

@@ -48,7 +48,7 @@ void make_kodomo(Store& s, RunHost& host, int32_t house) {
     ++generation;
     s.Houses[static_cast<std::size_t>(house)].block_starts.push_back(s.PersonCount);
     const TDateRec2& heir = P[r];
-    const std::string label = words::generation_label(s, generation);
+    const std::string label = words::generation_label(s.dict, generation);
     if (heir.sex == Sex::male && heir.birth < s.Today) {
       const int32_t h = s.PersonCount;
       P[h] = heir;

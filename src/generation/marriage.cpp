@@ -291,8 +291,8 @@ int32_t make_sisonn(Store& s, RunHost& host, int32_t house) {
     K.sex = sex;
     TextBuilder relation;
     relation << g.CurMaleName.view() << words::kNo
-             << (sex == Sex::male ? words::son_ordinal(s, ++st.sons, ordinal_scratch)
-                                  : words::daughter_ordinal(s, ++st.daughters, ordinal_scratch));
+             << (sex == Sex::male ? words::son_ordinal(s.dict, ++st.sons, ordinal_scratch)
+                                  : words::daughter_ordinal(s.dict, ++st.daughters, ordinal_scratch));
     K.house = house;
     K.birth = g.NextBirth;
     g.NextBirth = g.NextBirth + 455 + s.R(g.BirthSpread);

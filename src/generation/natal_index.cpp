@@ -6,7 +6,7 @@
 
 #include "generation/natal.h"
 #include "platform/parallel.h"
-#include "population/store.h"
+#include "population/sample.h"
 
 namespace duz {
 namespace {
@@ -20,12 +20,12 @@ constexpr std::size_t kSweepSlice = 65536;
 
 }  // namespace
 
-NatalIndex::NatalIndex(const Store& store, double bucket_days, std::vector<int32_t>* incoming, unsigned threads)
+NatalIndex::NatalIndex(const Sample& sample, double bucket_days, std::vector<int32_t>* incoming, unsigned threads)
     : width_(bucket_days > 0 ? bucket_days : kDefaultBucketDays) {
   // Houses in use only: a person is never listed under a house the run has not counted.
-  houses_.resize(static_cast<std::size_t>(std::clamp(store.HouseCount, 0, store.house_capacity())) + 1);
-  for (std::size_t h = 0; h < houses_.size(); ++h) houses_[h] = {store.Houses[h].surname, store.Houses[h].name_holder};
-  const int32_t last = std::min(store.PersonCount - 1, store.person_capacity());
+  houses_.resize(static_cast<std::size_t>(std::clamp(sample.HouseCount, 0, sample.house_capacity())) + 1);
+  for (std::size_t h = 0; h < houses_.size(); ++h) houses_[h] = {sample.Houses[h].surname, sample.Houses[h].name_holder};
+  const int32_t last = std::min(sample.PersonCount - 1, sample.person_capacity());
   // Candidates, in ascending person order, with what the buckets need of them.
   struct Candidate {
     int32_t person;
@@ -48,7 +48,7 @@ NatalIndex::NatalIndex(const Store& store, double bucket_days, std::vector<int32
     // the vector's growth (and its doubled peak) in most runs.
     r.candidates.reserve((end - begin) / 4);
     for (auto i = static_cast<int32_t>(begin) + 1; i <= static_cast<int32_t>(end); ++i) {
-      const TDateRec2& p = store.Persons[i];
+      const TDateRec2& p = sample.Persons[i];
       if (incoming && is_incoming(p)) r.incoming.push_back(i);
       // A birth that is not a number lies in no window.
       if (p.away != 1 || std::isnan(p.birth)) continue;

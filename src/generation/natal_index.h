@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "population/records.h"
+#include "population/sample.h"
 
 namespace duz {
 
-class Store;
 
 // The persons still free to be matched as natal records (away 1), per sex, in buckets of birth
 // dates, each bucket holding ascending person indices. It answers exactly what a scan of the table
@@ -31,7 +31,7 @@ class NatalIndex {
   // "他家から" or whose relation is "初代の妻" as the table stands (is_incoming: the linking pass's
   // callers), so that one sweep of the table serves both. The sweep runs on `threads` threads (0: one per
   // hardware thread).
-  explicit NatalIndex(const Store& store, double bucket_days = kDefaultBucketDays,
+  explicit NatalIndex(const Sample& sample, double bucket_days = kDefaultBucketDays,
                       std::vector<int32_t>* incoming = nullptr, unsigned threads = 1);
 
   struct Hit {

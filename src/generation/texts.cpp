@@ -3,7 +3,8 @@
 #include <array>
 
 #include "platform/sjis.h"
-#include "population/store.h"
+#include "population/dictionaries.h"
+#include "population/records.h"
 
 namespace duz::words {
 
@@ -62,16 +63,16 @@ std::string_view ordinal(const std::array<SjisText<20>, kOrdinals + 1>& table, c
 
 }  // namespace
 
-std::string_view son_ordinal(const Store& s, int32_t n, std::string& scratch) {
-  return ordinal(s.dict.SonOrdinals, kSon, n, scratch);
+std::string_view son_ordinal(const Dictionaries& d, int32_t n, std::string& scratch) {
+  return ordinal(d.SonOrdinals, kSon, n, scratch);
 }
 
-std::string_view daughter_ordinal(const Store& s, int32_t n, std::string& scratch) {
-  return ordinal(s.dict.DaughterOrdinals, kDaughter, n, scratch);
+std::string_view daughter_ordinal(const Dictionaries& d, int32_t n, std::string& scratch) {
+  return ordinal(d.DaughterOrdinals, kDaughter, n, scratch);
 }
 
-std::string generation_label(const Store& s, int32_t g) {
-  if (g >= 0 && g < kKanjiNumerals) return s.dict.KanjiNumerals[static_cast<std::size_t>(g)].str() + kGeneration;
+std::string generation_label(const Dictionaries& d, int32_t g) {
+  if (g >= 0 && g < kKanjiNumerals) return d.KanjiNumerals[static_cast<std::size_t>(g)].str() + kGeneration;
   return kanji_numeral(g) + kGeneration;
 }
 

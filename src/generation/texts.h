@@ -8,7 +8,7 @@
 
 
 namespace duz {
-class Store;
+struct Dictionaries;
 }
 
 namespace duz::words {
@@ -62,10 +62,10 @@ extern const std::string kBanchi;      // 番地
 
 // The ordinal of the n-th son or daughter: the dictionaries' 長男, 次男, 三男 … 二十七男, then
 // the same pattern continued (二十八男, …).
-std::string_view son_ordinal(const Store& s, int32_t n, std::string& scratch);
-std::string_view daughter_ordinal(const Store& s, int32_t n, std::string& scratch);
+std::string_view son_ordinal(const Dictionaries& d, int32_t n, std::string& scratch);
+std::string_view daughter_ordinal(const Dictionaries& d, int32_t n, std::string& scratch);
 
 // The relation of the head of generation g: 二代目, 十一代目, … 百二十代目, 百二十一代目.
-std::string generation_label(const Store& s, int32_t g);
+std::string generation_label(const Dictionaries& d, int32_t g);
 
 }  // namespace duz::words

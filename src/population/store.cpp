@@ -2,10 +2,19 @@
 
 #include "platform/parallel.h"
 #include "population/sample.h"
+#include "population/store_ptr.h"
 
 namespace duz {
 
 Store::Store(int32_t person_capacity, int32_t house_capacity) : Persons(person_capacity), Houses(house_capacity) {}
+
+void StoreDelete::operator()(Store* s) const { delete s; }
+
+StorePtr new_store() { return StorePtr(new Store()); }
+
+StorePtr new_store(int32_t person_capacity, int32_t house_capacity) {
+  return StorePtr(new Store(person_capacity, house_capacity));
+}
 
 Sample::Sample(const Store& s)
     : Persons(s.Persons),

@@ -457,7 +457,8 @@ TEST_F(BatchTool, ChartTextOfAHouseAfterTheCsvFiles) {
   auto s = duz::test::make_store(600'000, 6'000);
   duz::BoxTexts boxes =
       duz::test::boxes_with(*s, {{duz::Box::FounderHouseCount, "6"}, {duz::Box::StartYear, "1750"}});
-  duz::FixedClock clock(s->Today, 5);
+  const duz::Sample sample = *s;
+  duz::FixedClock clock(sample.Today, 5);
   duz::RunHost host;
   duz::create_sample(*s, host, boxes, clock);
   const duz::ChartText expected = duz::build_chart_text(*s, 2);
@@ -465,7 +466,7 @@ TEST_F(BatchTool, ChartTextOfAHouseAfterTheCsvFiles) {
   EXPECT_EQ(read_all(chart), expected.document);
 
   int marked = 0;
-  for (int32_t h = 1; h <= s->HouseCount; ++h) marked += s->Houses[static_cast<std::size_t>(h)].chart_mark;
+  for (int32_t h = 1; h <= sample.HouseCount; ++h) marked += sample.Houses[static_cast<std::size_t>(h)].chart_mark;
   ASSERT_GT(marked, 0) << "house 2's line should have branch houses for this check";
   const std::string houses = read_all(out / "houses.csv");
   EXPECT_EQ(houses.find(",1\r\n"), std::string::npos) << "a chart mark in houses.csv";

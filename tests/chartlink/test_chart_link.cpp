@@ -20,6 +20,7 @@
 #include "chartlink/chart_text.h"
 #include "gen_fixture.h"
 #include "generation/run.h"
+#include "population/store.h"
 #include "wmcd_fixture.h"
 
 using namespace duz;
@@ -84,8 +85,8 @@ class FakePeer : public ChartPeer {
 };
 
 // Houses 1 … n, founding houses of two persons each, with the given branch counts.
-std::unique_ptr<Store> counted_store(const std::vector<int32_t>& counts) {
-  auto s = std::make_unique<Store>(static_cast<int32_t>(counts.size()) * 2 + 4, static_cast<int32_t>(counts.size()) + 2);
+StorePtr counted_store(const std::vector<int32_t>& counts) {
+  auto s = new_store(static_cast<int32_t>(counts.size()) * 2 + 4, static_cast<int32_t>(counts.size()) + 2);
   s->Today = encode_date(2026, 12, 30);
   s->HouseCount = static_cast<int32_t>(counts.size());
   s->PersonCount = s->HouseCount * 2 + 1;
@@ -273,7 +274,7 @@ TEST(ChartLink, SendingAbsentPeerTooLargeAndBadCell) {
   EXPECT_EQ(w.statuses.size(), 1u);
 
   // A house with more members than the limit allows: beep, message, nothing sent, peer forward.
-  auto huge = std::make_unique<Store>(kChartElementLimit + 10, 3);
+  auto huge = new_store(kChartElementLimit + 10, 3);
   huge->Today = encode_date(2026, 12, 30);
   huge->HouseCount = 1;
   huge->Houses[1].block_starts = {1};

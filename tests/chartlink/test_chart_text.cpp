@@ -14,6 +14,7 @@
 #include "generation/run.h"
 #include "platform/sjis.h"
 #include "platform/zenkaku.h"
+#include "population/store.h"
 #include "scan_reference.h"
 
 using namespace duz;

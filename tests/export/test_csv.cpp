@@ -45,7 +45,7 @@ namespace {
 class CsvWriter : public ::testing::Test {
  protected:
   void SetUp() override {
-    s_ = std::make_unique<Store>(8, 4);
+    s_ = duz::test::new_store(8, 4);
     TDateRec2& p = s_->Persons[1];
     p.house = 2;
     p.home_house = 1;
@@ -97,7 +97,7 @@ class CsvWriter : public ::testing::Test {
 
   test::TempDir tmp_{"csv"};
   const fs::path& dir_ = tmp_.path();
-  std::unique_ptr<Store> s_;
+  duz::test::StorePtr s_;
 };
 
 TEST_F(CsvWriter, HeadersAndRecords) {
@@ -204,7 +204,7 @@ TEST_F(CsvWriter, FailedWriteKeepsThePreviousPair) {
   write_file(dir_ / "persons.csv", "old persons");
   write_file(dir_ / "houses.csv", "old houses");
   // houses.csv larger than persons.csv, so that the limit strikes it after persons.csv was complete.
-  s_ = std::make_unique<Store>(8, 3000);
+  s_ = duz::test::new_store(8, 3000);
   s_->Persons[1].name = sj("太郎");
   s_->PersonCount = 2;
   s_->HouseCount = 3000;

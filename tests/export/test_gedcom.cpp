@@ -18,6 +18,7 @@
 #include "generation/run.h"
 #include "line_fixture.h"
 #include "population/same_person.h"
+#include "population/store.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +28,7 @@ using namespace duz::test;
 
 namespace {
 
-std::unique_ptr<Store> generated(uint64_t seed) {
+StorePtr generated(uint64_t seed) {
   auto s = make_store(300'000, 3'000);
   BoxTexts boxes = boxes_with(*s, {{Box::FounderHouseCount, "12"}});
   FixedClock clock(s->Today, seed);

@@ -18,17 +18,18 @@
 #include <string>
 #include <vector>
 
+#include "export/data_dictionary.h"
+#include "export/sqlite_export.h"
 #include "gen_fixture.h"
 #include "generation/run.h"
 #include "line_fixture.h"
-#include "population/fields.h"
 #include "population/death_register.h"
-#include "population/same_person.h"
-#include "export/data_dictionary.h"
-#include "export/sqlite_export.h"
 #include "population/families.h"
-#include "version.h"
+#include "population/fields.h"
+#include "population/same_person.h"
+#include "population/store.h"
 #include "temp_dir.h"
+#include "version.h"
 
 namespace fs = std::filesystem;
 using namespace duz;
@@ -251,7 +252,7 @@ TEST_F(SqliteExport, RegisterViewIsTheRegister) {
   EXPECT_NE(check(*s, "sample.db"), "0");
 }
 
-std::unique_ptr<Store> generated(uint64_t seed, RunOutcome* outcome = nullptr) {
+StorePtr generated(uint64_t seed, RunOutcome* outcome = nullptr) {
   auto s = make_store(300'000, 3'000);
   BoxTexts boxes = boxes_with(*s, {{Box::FounderHouseCount, "12"}, {Box::HeirSonPct, "abc"}});
   FixedClock clock(s->Today, seed);

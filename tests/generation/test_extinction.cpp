@@ -14,7 +14,7 @@ namespace {
 // A small store with Today fixed, persons and houses added by hand.
 class Houses : public ::testing::Test {
  protected:
-  Houses() : st(std::make_unique<Store>(3000, 20)) { st->Today = fixed_today(); }
+  Houses() : st(duz::test::new_store(3000, 20)) { st->Today = fixed_today(); }
 
   // A person alive on Today, of the family, unless the caller changes it.
   int32_t person(int32_t house, std::string_view name = "太郎") {
@@ -43,7 +43,7 @@ class Houses : public ::testing::Test {
     return i;
   }
 
-  std::unique_ptr<Store> st;
+  duz::test::StorePtr st;
 };
 
 struct MemberCase {

@@ -9,6 +9,7 @@
 #include "gen_fixture.h"
 #include "generation/founding.h"
 #include "generation/run.h"
+#include "population/store.h"
 
 using namespace duz;
 using namespace duz::test;

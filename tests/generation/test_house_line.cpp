@@ -10,6 +10,7 @@
 #include "generation/house_line.h"
 #include "generation/run.h"
 #include "generation/texts.h"
+#include "population/store.h"
 
 using namespace duz;
 using namespace duz::test;
@@ -22,24 +23,24 @@ TEST(GenerationLabel, KanjiNumeralsContinueTheTable) {
   } cases[] = {{121, "百二十一"}, {199, "百九十九"}, {200, "二百"}, {305, "三百五"}, {1000, "千"}, {1010, "千十"},
                {2468, "二千四百六十八"}, {10000, "一万"}, {12345, "一万二千三百四十五"}};
   for (const Case& c : cases) EXPECT_EQ(u(kanji_numeral(c.n)), c.text) << c.n;
-  EXPECT_EQ(u(words::generation_label(*s, 2)), "二代目");
-  EXPECT_EQ(u(words::generation_label(*s, 3)), "三代目");
-  EXPECT_EQ(u(words::generation_label(*s, 11)), "十一代目");
-  EXPECT_EQ(u(words::generation_label(*s, 120)), "百二十代目");
-  EXPECT_EQ(u(words::generation_label(*s, 121)), "百二十一代目");
-  EXPECT_EQ(u(words::generation_label(*s, 250)), "二百五十代目");
+  EXPECT_EQ(u(words::generation_label(s->dict, 2)), "二代目");
+  EXPECT_EQ(u(words::generation_label(s->dict, 3)), "三代目");
+  EXPECT_EQ(u(words::generation_label(s->dict, 11)), "十一代目");
+  EXPECT_EQ(u(words::generation_label(s->dict, 120)), "百二十代目");
+  EXPECT_EQ(u(words::generation_label(s->dict, 121)), "百二十一代目");
+  EXPECT_EQ(u(words::generation_label(s->dict, 250)), "二百五十代目");
 }
 
 TEST(GenerationLabel, OrdinalsBeyondTheTable) {
   auto s = make_store(100, 10);
   std::string scratch;
-  EXPECT_EQ(u(words::son_ordinal(*s, 1, scratch)), "長男");
-  EXPECT_EQ(u(words::son_ordinal(*s, 2, scratch)), "次男");
-  EXPECT_EQ(u(words::son_ordinal(*s, 27, scratch)), "二十七男");
-  EXPECT_EQ(u(words::son_ordinal(*s, 28, scratch)), "二十八男");
-  EXPECT_EQ(u(words::daughter_ordinal(*s, 1, scratch)), "長女");
-  EXPECT_EQ(u(words::daughter_ordinal(*s, 31, scratch)), "三十一女");
-  EXPECT_EQ(u(words::daughter_ordinal(*s, 125, scratch)), "百二十五女");
+  EXPECT_EQ(u(words::son_ordinal(s->dict, 1, scratch)), "長男");
+  EXPECT_EQ(u(words::son_ordinal(s->dict, 2, scratch)), "次男");
+  EXPECT_EQ(u(words::son_ordinal(s->dict, 27, scratch)), "二十七男");
+  EXPECT_EQ(u(words::son_ordinal(s->dict, 28, scratch)), "二十八男");
+  EXPECT_EQ(u(words::daughter_ordinal(s->dict, 1, scratch)), "長女");
+  EXPECT_EQ(u(words::daughter_ordinal(s->dict, 31, scratch)), "三十一女");
+  EXPECT_EQ(u(words::daughter_ordinal(s->dict, 125, scratch)), "百二十五女");
 }
 
 TEST(MakeKodomo, PartnerWhoWouldDieBeforeTheWeddingLivesPastIt) {

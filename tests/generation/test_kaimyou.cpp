@@ -73,8 +73,8 @@ class Kaimyou : public ::testing::Test {
   static void SetUpTestSuite() { dict_ = load(kParts).release(); }
   static void TearDownTestSuite() { delete dict_; }
 
-  std::unique_ptr<Store> store(uint64_t seed) {
-    auto st = std::make_unique<Store>(400, 10);
+  duz::test::StorePtr store(uint64_t seed) {
+    auto st = duz::test::new_store(400, 10);
     st->dict = *dict_;
     st->Today = test::fixed_today();
     st->rng.seed_with(seed);

@@ -4,6 +4,7 @@
 
 #include "gen_fixture.h"
 #include "generation/life_dates.h"
+#include "population/store.h"
 
 using namespace duz;
 using namespace duz::test;
@@ -11,7 +12,7 @@ using namespace duz::test;
 namespace {
 
 // A store with the default settings read and one woman at record 1.
-std::unique_ptr<Store> with_wife(int32_t year_of_birth, std::initializer_list<BoxSetting> typed = {}) {
+StorePtr with_wife(int32_t year_of_birth, std::initializer_list<BoxSetting> typed = {}) {
   auto s = make_store(100, 10);
   start_run(*s, 17, typed);
   s->Persons[1].birth = encode_date(year_of_birth, 6, 15);

@@ -9,6 +9,7 @@
 #include "gen_fixture.h"
 #include "generation/life_dates.h"
 #include "generation/marriage.h"
+#include "population/store.h"
 
 using namespace duz;
 using namespace duz::test;

@@ -12,6 +12,7 @@
 #include "generation/natal.h"
 #include "generation/run.h"
 #include "population/same_person.h"
+#include "population/store.h"
 #include "scan_reference.h"
 
 using namespace duz;
@@ -20,8 +21,8 @@ namespace {
 
 class Natal : public ::testing::Test {
  protected:
-  std::unique_ptr<Store> fresh(uint64_t seed = 1) {
-    auto st = std::make_unique<Store>(200, 20);
+  duz::test::StorePtr fresh(uint64_t seed = 1) {
+    auto st = duz::test::new_store(200, 20);
     st->Today = test::fixed_today();
     st->rng.seed_with(seed);
     st->HouseCount = 15;
@@ -314,7 +315,7 @@ TEST_F(Natal, RecordsMatchedAsCandidatesAreNotLinkedThemselves) {
 // "初代の妻". Daughters of other houses that fit her (0, 1 or 2), and after them a bride of house 7
 // who fits the same daughters.
 struct Remarried {
-  std::unique_ptr<Store> st;
+  duz::test::StorePtr st;
   int32_t wife = 0;
   std::vector<int32_t> repeats;
   std::vector<std::string> repeat_remarks;
@@ -325,7 +326,7 @@ struct Remarried {
 Remarried remarried(uint64_t seed, int daughters) {
   const TDateTime born = encode_date(1701, 3, 3);
   Remarried r;
-  r.st = std::make_unique<Store>(100, 20);
+  r.st = duz::test::new_store(100, 20);
   Store& st = *r.st;
   st.Today = test::fixed_today();
   st.rng.seed_with(seed);

@@ -13,6 +13,7 @@
 #include "gen_fixture.h"
 #include "generation/run.h"
 #include "generation/texts.h"
+#include "population/store.h"
 
 using namespace duz;
 using namespace duz::test;
@@ -37,7 +38,7 @@ bool ends_with(const std::string& s, const std::string& tail) {
 
 std::string ordinal(const Store& s, bool son, int32_t n) {
   std::string scratch;
-  return u(son ? words::son_ordinal(s, n, scratch) : words::daughter_ordinal(s, n, scratch));
+  return u(son ? words::son_ordinal(s.dict, n, scratch) : words::daughter_ordinal(s.dict, n, scratch));
 }
 
 // Checks every house of a finished founding stage (before branch houses, posthumous names and
@@ -162,7 +163,7 @@ Seen check_sample(const Store& s) {
         EXPECT_EQ(copy.name, heir.name);
         EXPECT_EQ(copy.birth, heir.birth);
         remark_is(copy, son ? husband_replaced : wife_replaced, son, u(heir.relation.view()));
-        EXPECT_EQ(u(copy.relation), u(words::generation_label(s, generation)));
+        EXPECT_EQ(u(copy.relation), u(words::generation_label(s.dict, generation)));
         EXPECT_EQ(u(spouse.relation), u(heir.name) + (son ? "の妻" : "の夫"));
         // The spouse is born about a year after the heir: a bride a year on plus up to 15 days,
         // a husband a year on less up to 19 days.

@@ -11,6 +11,7 @@
 #include "generation/founding.h"
 #include "generation/given_names.h"
 #include "generation/spouses.h"
+#include "population/store.h"
 
 using namespace duz;
 using namespace duz::test;

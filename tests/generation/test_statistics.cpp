@@ -11,6 +11,7 @@
 #include "generation/statistics.h"
 #include "line_fixture.h"
 #include "population/same_person.h"
+#include "population/store.h"
 
 using namespace duz;
 using namespace duz::test;

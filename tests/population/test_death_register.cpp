@@ -15,6 +15,7 @@
 #include "line_fixture.h"
 #include "population/death_register.h"
 #include "population/era.h"
+#include "population/store.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -83,7 +84,7 @@ class Register : public ::testing::Test {
     s->HouseCount = std::max(s->HouseCount, h);
   }
 
-  std::unique_ptr<Store> s;
+  StorePtr s;
 };
 
 // The names in dir, sorted.

@@ -12,6 +12,7 @@
 #include "line_fixture.h"
 #include "population/families.h"
 #include "population/same_person.h"
+#include "population/store.h"
 
 using namespace duz;
 using namespace duz::test;

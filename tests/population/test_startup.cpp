@@ -10,6 +10,7 @@
 #include "platform/tdatetime.h"
 #include "population/startup.h"
 #include "population/store.h"
+#include "store_fixture.h"
 
 using namespace duz;
 namespace fs = std::filesystem;
@@ -25,7 +26,7 @@ TEST(StartUp, TakesTheFirstPlaceThatHoldsTheDictionaries) {
   fs::create_directories(empty);
   FixedClock clock(encode_date(2026, 12, 30) + 0.7, 3);
 
-  auto s = std::make_unique<Store>(100, 10);
+  auto s = duz::test::new_store(100, 10);
   s->HouseCount = 4;
   const LoadResult r = start_up(*s, {empty, installed}, clock);
   ASSERT_TRUE(r.ok) << r.message;
@@ -34,7 +35,7 @@ TEST(StartUp, TakesTheFirstPlaceThatHoldsTheDictionaries) {
   EXPECT_EQ(s->HouseCount, 0);
   EXPECT_EQ(s->Houses[10].branch_count, -1);
 
-  auto t = std::make_unique<Store>(100, 10);
+  auto t = duz::test::new_store(100, 10);
   const LoadResult none = start_up(*t, {empty, empty / "also"}, clock);
   EXPECT_FALSE(none.ok);
   EXPECT_NE(none.message.find(empty.string()), std::string::npos) << none.message;
@@ -44,7 +45,7 @@ TEST(StartUp, TakesTheFirstPlaceThatHoldsTheDictionaries) {
 // The places looked in are shown as every outside text is: escaped and cut.
 TEST(StartUp, PlacesLookedInAreShownEscapedAndCut) {
   FixedClock clock(encode_date(2026, 12, 30), 3);
-  auto s = std::make_unique<Store>(100, 10);
+  auto s = duz::test::new_store(100, 10);
   const LoadResult r = start_up(*s, {"/nonexistent/a\x1B[2J\nb", "/nonexistent/" + std::string(100'000, 'x')}, clock);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.message.find_first_of("\n\x1B"), std::string::npos) << r.message;

@@ -15,8 +15,8 @@ bool operator==(const BlockPair& a, const BlockPair& b) { return a.first == b.fi
 }  // namespace duz
 
 namespace {
-std::unique_ptr<Store> small_store(int32_t persons = 100, int32_t houses = 10) {
-  return std::make_unique<Store>(persons, houses);
+duz::test::StorePtr small_store(int32_t persons = 100, int32_t houses = 10) {
+  return duz::test::new_store(persons, houses);
 }
 }  // namespace
 

@@ -78,7 +78,7 @@ QString initialText(duz::Box b) { return QString::fromUtf8(duz::spec_of(b).initi
 TForm1::TForm1(duz::Store& store, duz::Clock& clock, StartOptions options, QWidget* parent)
     : QMainWindow(parent), store_(store), clock_(clock), options_(std::move(options)) {
   buildControls();
-  run_ = std::make_unique<RunController>(store_, clock_, static_cast<RunWindow&>(*this), sampleState_);
+  run_ = std::make_unique<RunController>(store_, store_.requests, clock_, static_cast<RunWindow&>(*this), sampleState_);
   browser_ = std::make_unique<HouseBrowser>(store_, static_cast<BrowserWindow&>(*this), sampleState_, run_->cursor());
   connect(Button1, &QPushButton::clicked, browser_.get(), &HouseBrowser::Button1Click);
   connect(Button5, &QPushButton::clicked, browser_.get(), &HouseBrowser::Button5Click);

@@ -8,7 +8,7 @@
 
 #include "platform/tdatetime.h"
 #include "population/limits.h"
-#include "population/store.h"
+#include "population/run_requests.h"
 #include "views/main/progress_popup.h"
 
 namespace duz::views {
@@ -122,9 +122,9 @@ void GuiRunHost::finishing(int32_t done, int32_t total) {
 
 // ---- controller -------------------------------------------------------------------------------
 
-RunController::RunController(duz::Store& store, duz::Clock& clock, RunWindow& window, SampleState& state,
-                             QObject* parent)
-    : QObject(parent), store_(store), clock_(clock), window_(window), state_(state), host_(*this) {}
+RunController::RunController(duz::Store& store, duz::RunRequests& requests, duz::Clock& clock, RunWindow& window,
+                             SampleState& state, QObject* parent)
+    : QObject(parent), store_(store), requests_(requests), clock_(clock), window_(window), state_(state), host_(*this) {}
 
 void RunController::setPopup(TForm5* popup) {
   popup_ = popup;
@@ -186,7 +186,7 @@ void RunController::resumeBranchStage() {
 }
 
 void RunController::stopForClose() {
-  if (state_.runInProgress()) store_.requests.AbortRequested = 1;
+  if (state_.runInProgress()) requests_.AbortRequested = 1;
 }
 
 void RunController::finishingStarts() {

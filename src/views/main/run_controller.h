@@ -19,6 +19,7 @@
 
 namespace duz {
 class Store;
+struct RunRequests;
 }  // namespace duz
 
 namespace duz::views {
@@ -117,8 +118,9 @@ class RunController final : public QObject {
  public:
   // The controller sets `state` as the run goes (a stage: running; the last steps: finishing; after
   // them, or after a resumed stage: paused or idle). The windows that show the sample follow it.
-  RunController(duz::Store& store, duz::Clock& clock, RunWindow& window, SampleState& state,
-                QObject* parent = nullptr);
+  // `requests` are the store's, where closing the program asks a stage to stop.
+  RunController(duz::Store& store, duz::RunRequests& requests, duz::Clock& clock, RunWindow& window,
+                SampleState& state, QObject* parent = nullptr);
 
   void setPopup(TForm5* popup);
   TForm5* popup() const { return popup_; }
@@ -150,6 +152,7 @@ class RunController final : public QObject {
   void finishingEnds();
 
   duz::Store& store_;
+  duz::RunRequests& requests_;
   duz::Clock& clock_;
   RunWindow& window_;
   SampleState& state_;
