@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,10 +17,11 @@
 #include "export/data_dictionary.h"
 #include "export/utf8_texts.h"
 #include "generation/extinction.h"
+#include "platform/parallel.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
-#include "population/fields.h"
 #include "population/families.h"
+#include "population/fields.h"
 #include "population/same_person.h"
 #include "population/settings.h"
 #include "population/store.h"
@@ -46,7 +48,7 @@ struct Link {
 };
 constexpr std::array<Link, 9> kLinks = {{
     {"persons", "house", "houses", Indexed::all},
-    {"persons", "home_house", "houses", Indexed::all},
+    {"persons", "home_house", "houses", Indexed::no},
     {"persons", "natal_house", "houses", Indexed::no},
     {"persons", "went_to", "houses", Indexed::no},
     {"persons", "natal_person", "persons", Indexed::not_null},
@@ -124,6 +126,7 @@ class Database {
 
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
+  sqlite3* handle() const { return db_; }
   int error_errno() const { return errno_; }
 
   void exec(const std::string& sql) {
@@ -137,8 +140,8 @@ class Database {
   sqlite3_stmt* prepare(const std::string& sql) {
     if (!ok()) return nullptr;
     sqlite3_stmt* st = nullptr;
-    const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
-                                      nullptr);
+    const int rc =
+        sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
     if (rc != SQLITE_OK) {
       fail(rc);
       return nullptr;
@@ -243,47 +246,239 @@ constexpr const char* kPragmas =
     "PRAGMA mmap_size=4294967296; PRAGMA temp_store=MEMORY; PRAGMA threads=4; PRAGMA locking_mode=EXCLUSIVE;"
     "PRAGMA encoding='UTF-8'";
 
-constexpr const char* kSamePerson =
-    "CREATE TABLE same_person (id INTEGER PRIMARY KEY REFERENCES persons(id), "
-    "person INTEGER NOT NULL REFERENCES persons(id))";
+// The schema. Every table the writer fills is defined here with the indexes it gets, and the same
+// text creates it in the database and in the files of its parts (see Part), which are copied into
+// the database whole: a column added here is added everywhere.
+
+// A table as created, and the indexes that make its look-ups one search each.
+struct TableSchema {
+  std::string name;
+  std::string create;
+  std::vector<std::string> indexes;
+};
+
+std::vector<std::string> link_indexes(std::string_view table) {
+  std::vector<std::string> out;
+  for (const Link& l : kLinks) {
+    if (l.table != table || l.indexed == Indexed::no) continue;
+    const std::string column(l.column);
+    out.push_back("CREATE INDEX " + std::string(l.table) + "_" + column + " ON " + std::string(l.table) + "(" + column +
+                  ")" + (l.indexed == Indexed::not_null ? " WHERE " + column + " IS NOT NULL" : std::string()));
+  }
+  return out;
+}
+
+TableSchema houses_schema() { return {"houses", create_table("houses", house_fields()), link_indexes("houses")}; }
+
+TableSchema persons_schema() {
+  return {"persons", create_table("persons", person_fields(), kPersonColumns), link_indexes("persons")};
+}
+
+TableSchema same_person_schema() {
+  return {"same_person",
+          "CREATE TABLE same_person (id INTEGER PRIMARY KEY REFERENCES persons(id), "
+          "person INTEGER NOT NULL REFERENCES persons(id))",
+          {}};
+}
 
 // For every person (its first record) whose life dates are another record's, that record; NULL when
 // the person is known only as a divorced partner, whose date is the divorce.
-constexpr const char* kLifeRecord =
-    "CREATE TABLE life_record (id INTEGER PRIMARY KEY REFERENCES persons(id), record INTEGER REFERENCES persons(id))";
+TableSchema life_record_schema() {
+  return {"life_record",
+          "CREATE TABLE life_record (id INTEGER PRIMARY KEY REFERENCES persons(id), record INTEGER REFERENCES "
+          "persons(id))",
+          {}};
+}
 
-// Persons first … last written into a database file of their own: the slow part of the work
-// (binding every field) runs in several of these at once, and the finished tables are then copied
-// into the database whole, record by record without decoding.
-struct Slice {
-  int32_t first = 0;
-  int32_t last = -1;
+// The families and their children, by the same person numbers as persons.person: a repeat record
+// names the person it repeats. A person's parents, spouses and children are each one look-up.
+TableSchema families_schema() {
+  return {"families",
+          "CREATE TABLE families (family INTEGER PRIMARY KEY, house INTEGER NOT NULL REFERENCES houses(id), "
+          "husband INTEGER REFERENCES persons(id), wife INTEGER REFERENCES persons(id), married TEXT, ended TEXT, "
+          "end TEXT)",
+          {"CREATE INDEX families_house ON families(house)", "CREATE INDEX families_husband ON families(husband)",
+           "CREATE INDEX families_wife ON families(wife)"}};
+}
+
+// The child is never NULL; it is not declared NOT NULL because this library's integrity check
+// (3.40) misreads such a column of a table without rowids when a key column follows it.
+TableSchema children_schema() {
+  return {"children",
+          "CREATE TABLE children (family INTEGER NOT NULL REFERENCES families(family), "
+          "child INTEGER REFERENCES persons(id), \"order\" INTEGER NOT NULL, PRIMARY KEY (family, \"order\")) "
+          "WITHOUT ROWID",
+          {"CREATE INDEX children_child ON children(child)"}};
+}
+
+// Every person with a life of their own (a standing record that is not only a divorce) by the
+// date of death, planned for the living: the register's order, written sorted so that it costs no
+// sort of the whole person table, which an index on persons(death) would.
+TableSchema deaths_schema() {
+  return {"deaths",
+          "CREATE TABLE deaths (death TEXT NOT NULL, person INTEGER NOT NULL REFERENCES persons(id), "
+          "PRIMARY KEY (death, person)) WITHOUT ROWID",
+          {}};
+}
+
+constexpr const char* kParentsView =
+    "CREATE VIEW parents AS SELECT c.child AS person, f.husband AS father, f.wife AS mother "
+    "FROM children c JOIN families f ON f.family = c.family";
+
+// The deceased as the register lists them, one row per person in order of death: the persons of
+// deaths who died by the sample's Today, so that a filter on death is a range of its key; id is the
+// person's first record (same_person names it for a record that is not).
+constexpr const char* kRegisterView =
+    "CREATE VIEW register AS SELECT coalesce(sp.person, l.id) AS id, l.id AS record, l.name AS name, "
+    "h.surname AS surname, l.sex AS sex, l.kaimyou AS kaimyou, d.death AS death, l.death_age AS death_age, "
+    "l.house AS house "
+    "FROM deaths d JOIN persons l ON l.id = d.person LEFT JOIN same_person sp ON sp.id = l.id "
+    "LEFT JOIN houses h ON h.id = l.house "
+    "WHERE d.death <= (SELECT today FROM sample) ORDER BY d.death, d.person";
+
+// The work done so far, in rows written, copied or indexed, counted by every thread; reported to
+// the caller from the thread that assembles the database, at most every 20 ms.
+class Progress {
+ public:
+  Progress(const WriteProgress& report, int64_t total) : report_(report), total_(total) {
+    if (report_) report_(0, total_);
+  }
+  void add(int64_t rows) { done_.fetch_add(rows, std::memory_order_relaxed); }
+  void report() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!report_ || now - last_ < std::chrono::milliseconds(20)) return;
+    last_ = now;
+    report_(std::min(done_.load(std::memory_order_relaxed), total_ - 1), total_);
+  }
+  void finish() {
+    if (report_) report_(total_, total_);
+  }
+
+ private:
+  const WriteProgress& report_;
+  const int64_t total_;
+  std::atomic<int64_t> done_{0};
+  std::chrono::steady_clock::time_point last_{};
+};
+
+// Runs statements that go through `rows` rows (an index build, a copy) and counts them as they go,
+// by the library's steps: about `steps_per_row` each. `reports`: on the thread that reports.
+void exec_counted(Database& db, const std::string& sql, int64_t rows, int64_t steps_per_row, Progress& progress,
+                  bool reports) {
+  struct Counted {
+    Progress& progress;
+    int64_t rows, steps_per_row, steps = 0, counted = 0;
+    bool reports;
+  } c{progress, rows, steps_per_row, 0, 0, reports};
+  constexpr int kSteps = 4096;
+  sqlite3_progress_handler(
+      db.handle(), kSteps,
+      [](void* p) {
+        auto& ct = *static_cast<Counted*>(p);
+        ct.steps += kSteps;
+        const int64_t now = std::min(ct.steps / ct.steps_per_row, ct.rows);
+        ct.progress.add(now - ct.counted);
+        ct.counted = now;
+        if (ct.reports) ct.progress.report();
+        return 0;
+      },
+      &c);
+  db.exec(sql);
+  sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
+  progress.add(rows - c.counted);
+}
+
+// Library steps per row of an index build (reading the table, sorting, writing the index) and of a
+// copy of whole records between databases; measured, they only pace the progress within a phase.
+constexpr int64_t kIndexSteps = 9;
+constexpr int64_t kCopySteps = 4;
+// A copy of a slice of the persons, with the rows of same_person and life_record beside them.
+constexpr int64_t kPersonCopySteps = 9;
+
+// Part of the database written into a file of its own by a helper thread, tables complete with
+// their indexes, and copied into the database whole, record by record without decoding, once it is
+// finished: the slow work (binding every field, building the indexes) runs in several parts at
+// once.
+struct Part {
+  std::vector<TableSchema> tables;
+  int64_t rows = 0;  // rows written into the table that has indexes (or the first), for progress
+  int64_t copy_steps = kCopySteps;
+  std::function<void(Database&, Progress&)> fill;
   std::unique_ptr<TempFileBeside> file;
+  std::atomic<bool> finished{false};
   std::string error;
   int error_errno = 0;
 };
 
-void write_slice(const Store& s, const People& people, Slice& slice, std::atomic<int64_t>& done) {
-  Database db(slice.file->temp_name());
-  // Appending needs few pages in memory.
-  db.exec(std::string(kPragmas) + "; PRAGMA cache_size=-8192; BEGIN");
-  db.exec(create_table("persons", person_fields(), kPersonColumns));
-  db.exec(kSamePerson);
-  db.exec(kLifeRecord);
+void write_part(Part& part, Progress& progress) {
+  Database db(part.file->temp_name());
+  // Appending needs few pages in memory; an index build sorts in the same room.
+  db.exec(std::string(kPragmas) + "; PRAGMA cache_size=-16384; BEGIN");
+  for (const TableSchema& t : part.tables) db.exec(t.create);
+  part.fill(db, progress);
+  for (const TableSchema& t : part.tables) {
+    for (const std::string& index : t.indexes) exec_counted(db, index, part.rows, kIndexSteps, progress, false);
+  }
+  db.exec("COMMIT");
+  db.close();
+  if (!db.ok()) {
+    part.error = db.error();
+    part.error_errno = db.error_errno();
+  }
+}
+
+// Counts rows into progress in batches, from a helper's loop.
+class RowCount {
+ public:
+  explicit RowCount(Progress& p) : progress_(p) {}
+  ~RowCount() { progress_.add(unreported_); }
+  RowCount(const RowCount&) = delete;
+  RowCount& operator=(const RowCount&) = delete;
+  void operator++() {
+    if (++unreported_ == 4096) {
+      progress_.add(unreported_);
+      unreported_ = 0;
+    }
+  }
+
+ private:
+  Progress& progress_;
+  int64_t unreported_ = 0;
+};
+
+void write_houses(Database& db, const Store& s, Progress& progress) {
+  Utf8TextWriter utf8;
+  sqlite3_stmt* ins = db.prepare(insert_into("houses", house_fields()));
+  if (ins == nullptr) return;
+  RowWriter<TDateRec> rows("houses", house_fields(), s, utf8);
+  RowCount count(progress);
+  for (int32_t h = 1; h <= s.HouseCount && db.ok(); ++h) {
+    rows.bind(ins, h, s.Houses[static_cast<std::size_t>(h)]);
+    db.step(ins);
+    ++count;
+  }
+}
+
+// Persons first … last, with the rows of same_person and life_record that name them.
+void write_persons(Database& db, const Store& s, const People& people, int32_t first_record, int32_t last_record,
+                   Progress& progress) {
   sqlite3_stmt* ins = db.prepare(insert_into("persons", person_fields(), kPersonColumnCount));
   sqlite3_stmt* same_ins = db.prepare("INSERT INTO same_person VALUES (?, ?)");
   sqlite3_stmt* life_ins = db.prepare("INSERT INTO life_record VALUES (?, ?)");
+  if (ins == nullptr || same_ins == nullptr || life_ins == nullptr) return;
   Utf8TextWriter utf8;
   RowWriter<TDateRec2> rows("persons", person_fields(), s, utf8);
   const int person_col = static_cast<int>(person_fields().size()) + 2;
-  int64_t unreported = 0;
-  for (int32_t i = slice.first; i <= slice.last && db.ok(); ++i) {
+  RowCount count(progress);
+  for (int32_t i = first_record; i <= last_record && db.ok(); ++i) {
     rows.bind(ins, i, s.Persons[i]);
     const int32_t first = people.same[static_cast<std::size_t>(i)];
     const int32_t life = people.life[static_cast<std::size_t>(first)];
     sqlite3_bind_int(ins, person_col, people.standing(i));
-    if (life != 0) sqlite3_bind_int(ins, person_col + 1, s.Persons[life].death > s.Today ? 1 : 0);
-    else sqlite3_bind_null(ins, person_col + 1);
+    if (life != 0)
+      sqlite3_bind_int(ins, person_col + 1, s.Persons[life].death > s.Today ? 1 : 0);
+    else
+      sqlite3_bind_null(ins, person_col + 1);
     db.step(ins);
     // Only the records that show a person again: a record without a row is its person's first.
     if (first != i) {
@@ -292,49 +487,29 @@ void write_slice(const Store& s, const People& people, Slice& slice, std::atomic
       db.step(same_ins);
     } else if (life != i) {
       sqlite3_bind_int(life_ins, 1, i);
-      if (life != 0) sqlite3_bind_int(life_ins, 2, life);
-      else sqlite3_bind_null(life_ins, 2);
+      if (life != 0)
+        sqlite3_bind_int(life_ins, 2, life);
+      else
+        sqlite3_bind_null(life_ins, 2);
       db.step(life_ins);
     }
-    if (++unreported == 4096) {
-      done += unreported;
-      unreported = 0;
-    }
-  }
-  done += unreported;
-  db.exec("COMMIT");
-  db.close();
-  if (!db.ok()) {
-    slice.error = db.error();
-    slice.error_errno = db.error_errno();
+    ++count;
   }
 }
 
-// The families and their children, by the same person numbers as persons.person: a repeat record
-// names the person it repeats.
-constexpr const char* kFamilies =
-    "CREATE TABLE families (family INTEGER PRIMARY KEY, house INTEGER NOT NULL REFERENCES houses(id), "
-    "husband INTEGER REFERENCES persons(id), wife INTEGER REFERENCES persons(id), married TEXT, ended TEXT, "
-    "end TEXT)";
-// The child is never NULL; it is not declared NOT NULL because this library's integrity check
-// (3.40) misreads such a column of a table without rowids when a key column follows it.
-constexpr const char* kChildren =
-    "CREATE TABLE children (family INTEGER NOT NULL REFERENCES families(family), "
-    "child INTEGER REFERENCES persons(id), \"order\" INTEGER NOT NULL, PRIMARY KEY (family, \"order\")) "
-    "WITHOUT ROWID";
-
-void write_families(Database& db, const People& people, const std::vector<Family>& families) {
+void write_families(Database& db, const People& people, const std::vector<Family>& families, Progress& progress) {
   sqlite3_stmt* fam = db.prepare("INSERT INTO families VALUES (?, ?, ?, ?, ?, ?, ?)");
-  sqlite3_stmt* child = db.prepare("INSERT INTO children VALUES (?, ?, ?)");
-  if (fam == nullptr || child == nullptr) return;
+  if (fam == nullptr) return;
   Utf8TextWriter utf8;
   std::string ends[3];  // by MarriageEnd
   for (const MarriageEnd e : {MarriageEnd::death, MarriageEnd::divorce})
     utf8.append(ends[static_cast<std::size_t>(e)], end_text(e));
   std::string married, ended;
   const auto person = [&](int col, int32_t record) {
-    if (record != 0) sqlite3_bind_int(fam, col, people.standing(record));
-    else sqlite3_bind_null(fam, col);
+    if (record != 0)
+      sqlite3_bind_int(fam, col, people.standing(record));
+    else
+      sqlite3_bind_null(fam, col);
   };
   const auto date = [&](int col, std::string& text, TDateTime t, bool set) {
     if (!set) {
@@ -344,26 +519,100 @@ void write_families(Database& db, const People& people, const std::vector<Family
     text = iso_date(t);
     sqlite3_bind_text(fam, col, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
   };
+  RowCount count(progress);
   for (std::size_t k = 0; k < families.size() && db.ok(); ++k) {
     const Family& f = families[k];
-    const auto number = static_cast<int64_t>(k) + 1;
-    sqlite3_bind_int64(fam, 1, number);
+    sqlite3_bind_int64(fam, 1, static_cast<int64_t>(k) + 1);
     sqlite3_bind_int(fam, 2, f.house);
     person(3, f.husband);
     person(4, f.wife);
     date(5, married, f.married, f.married != 0);
     date(6, ended, f.ended, f.end != MarriageEnd::none);
     const std::string& end = ends[static_cast<std::size_t>(f.end)];
-    if (f.end != MarriageEnd::none) sqlite3_bind_text(fam, 7, end.data(), static_cast<int>(end.size()), SQLITE_STATIC);
-    else sqlite3_bind_null(fam, 7);
+    if (f.end != MarriageEnd::none)
+      sqlite3_bind_text(fam, 7, end.data(), static_cast<int>(end.size()), SQLITE_STATIC);
+    else
+      sqlite3_bind_null(fam, 7);
     db.step(fam);
+    ++count;
+  }
+}
+
+void write_children(Database& db, const People& people, const std::vector<Family>& families, Progress& progress) {
+  sqlite3_stmt* child = db.prepare("INSERT INTO children VALUES (?, ?, ?)");
+  if (child == nullptr) return;
+  RowCount count(progress);
+  for (std::size_t k = 0; k < families.size() && db.ok(); ++k) {
+    const Family& f = families[k];
     for (int32_t c = f.first_child; c <= f.last_child && db.ok(); ++c) {
-      sqlite3_bind_int64(child, 1, number);
+      sqlite3_bind_int64(child, 1, static_cast<int64_t>(k) + 1);
       sqlite3_bind_int(child, 2, people.standing(c));
       sqlite3_bind_int(child, 3, c - f.first_child + 1);
       db.step(child);
+      ++count;
     }
   }
+}
+
+// The life record of record i when it is its person's first record; 0 otherwise or when the person
+// has no life of their own. The persons of deaths.
+int32_t death_record(const People& people, int32_t i) {
+  return people.same[static_cast<std::size_t>(i)] == i ? people.life[static_cast<std::size_t>(i)] : 0;
+}
+
+struct Death {
+  TDateTime death;
+  int32_t person;
+};
+
+// Writes deaths in its order; the rows dated on or before Today.
+int64_t write_deaths(Database& db, const Store& s, const People& people, Progress& progress) {
+  std::vector<Death> deaths;
+  for (int32_t i = 1; i < s.PersonCount; ++i) {
+    if (const int32_t l = death_record(people, i); l != 0) deaths.push_back({s.Persons[l].death, l});
+  }
+  std::sort(deaths.begin(), deaths.end(), [](const Death& a, const Death& b) {
+    return a.death != b.death ? a.death < b.death : a.person < b.person;
+  });
+  sqlite3_stmt* ins = db.prepare("INSERT INTO deaths VALUES (?, ?)");
+  if (ins == nullptr) return 0;
+  std::string date;
+  TDateTime shown = -1;
+  RowCount count(progress);
+  for (std::size_t k = 0; k < deaths.size() && db.ok(); ++k) {
+    if (deaths[k].death != shown) {
+      shown = deaths[k].death;
+      date = iso_date(shown);
+    }
+    sqlite3_bind_text(ins, 1, date.data(), static_cast<int>(date.size()), SQLITE_STATIC);
+    sqlite3_bind_int(ins, 2, deaths[k].person);
+    db.step(ins);
+    ++count;
+  }
+  return std::partition_point(deaths.begin(), deaths.end(), [&s](const Death& d) { return d.death <= s.Today; }) -
+         deaths.begin();
+}
+
+std::string quoted(const std::string& text) {
+  std::string q = "'";
+  for (const char c : text) {
+    q += c;
+    if (c == '\'') q += '\'';
+  }
+  return q + "'";
+}
+
+// Copies a finished part's tables into the database's tables of the same schema (which must be
+// empty where they have indexes) and removes its file. Outside a transaction.
+void copy_part(Database& db, Part& part, Progress& progress) {
+  db.exec("ATTACH " + quoted(part.file->temp_name().string()) + " AS part");
+  std::string sql = "BEGIN;";
+  for (const TableSchema& t : part.tables) sql += " INSERT INTO " + t.name + " SELECT * FROM part." + t.name + ";";
+  int64_t index_rows = 0;
+  for (const TableSchema& t : part.tables) index_rows += part.rows * static_cast<int64_t>(t.indexes.size());
+  exec_counted(db, sql + " COMMIT", part.rows + index_rows, part.copy_steps, progress, true);
+  db.exec("DETACH part");
+  part.file.reset();
 }
 
 // A table of codes and their names, from one of the store's word tables (index 0 unused).
@@ -382,57 +631,12 @@ void write_names(Database& db, const std::string& table, const std::array<SjisTe
   }
 }
 
-// Every person with a life of their own (a standing record that is not only a divorce) by the
-// date of death, planned for the living: the register's order, written sorted so that it costs no
-// sort of the whole person table, which an index on persons(death) would.
-constexpr const char* kDeaths =
-    "CREATE TABLE deaths (death TEXT NOT NULL, person INTEGER NOT NULL REFERENCES persons(id), "
-    "PRIMARY KEY (death, person)) WITHOUT ROWID";
-
-struct Death {
-  TDateTime death;
-  int32_t person;
-};
-
-std::vector<Death> deaths_of(const Store& s, const People& people) {
-  std::vector<Death> deaths;
-  for (int32_t i = 1; i < s.PersonCount; ++i) {
-    if (people.same[static_cast<std::size_t>(i)] != i) continue;
-    if (const int32_t l = people.life[static_cast<std::size_t>(i)]; l != 0) deaths.push_back({s.Persons[l].death, l});
-  }
-  std::sort(deaths.begin(), deaths.end(), [](const Death& a, const Death& b) {
-    return a.death != b.death ? a.death < b.death : a.person < b.person;
-  });
-  return deaths;
-}
-
-void write_deaths(Database& db, const std::vector<Death>& deaths) {
-  db.exec(kDeaths);
-  sqlite3_stmt* ins = db.prepare("INSERT INTO deaths VALUES (?, ?)");
-  if (ins == nullptr) return;
-  std::string date;
-  TDateTime shown = -1;
-  for (std::size_t k = 0; k < deaths.size() && db.ok(); ++k) {
-    if (deaths[k].death != shown) {
-      shown = deaths[k].death;
-      date = iso_date(shown);
-    }
-    sqlite3_bind_text(ins, 1, date.data(), static_cast<int>(date.size()), SQLITE_STATIC);
-    sqlite3_bind_int(ins, 2, deaths[k].person);
-    db.step(ins);
-  }
-}
-
 // The sample's one row: how it was made (version, seed, Today, the settings as typed) and what it
 // holds.
 void write_sample_row(Database& db, const Store& s, const People& people, const SampleOrigin& origin,
-                      std::size_t families, const std::vector<Death>& deaths) {
+                      std::size_t families, int64_t deceased, int64_t living) {
   int64_t persons = 0;
   for (int32_t i = 1; i < s.PersonCount; ++i) persons += people.same[static_cast<std::size_t>(i)] == i;
-  const auto deceased = static_cast<int64_t>(
-      std::partition_point(deaths.begin(), deaths.end(), [&s](const Death& d) { return d.death <= s.Today; }) -
-      deaths.begin());
-  const int64_t living = static_cast<int64_t>(deaths.size()) - deceased;
   const SurvivalCount survival = ck_dannzetu(s);
   std::string create = "CREATE TABLE sample (version TEXT NOT NULL, seed TEXT, today TEXT NOT NULL";
   for (const BoxSpec& b : box_specs()) create += std::string(", ") + b.setting + " INTEGER NOT NULL";
@@ -447,13 +651,15 @@ void write_sample_row(Database& db, const Store& s, const People& people, const 
   if (ins == nullptr) return;
   int col = 1;
   sqlite3_bind_text(ins, col++, kVersion, -1, SQLITE_STATIC);
-  if (origin.seed) sqlite3_bind_text(ins, col++, std::to_string(*origin.seed).c_str(), -1, SQLITE_TRANSIENT);
-  else sqlite3_bind_null(ins, col++);
+  if (origin.seed)
+    sqlite3_bind_text(ins, col++, std::to_string(*origin.seed).c_str(), -1, SQLITE_TRANSIENT);
+  else
+    sqlite3_bind_null(ins, col++);
   sqlite3_bind_text(ins, col++, iso_date(s.Today).c_str(), -1, SQLITE_TRANSIENT);
   for (std::size_t b = 0; b < box_specs().size(); ++b) sqlite3_bind_int(ins, col++, s.settings.typed[b]);
-  for (const int64_t v : {int64_t{s.HouseCount}, int64_t{s.PersonCount - 1}, persons, static_cast<int64_t>(families),
-                          deceased, living, int64_t{survival.extinct}, int64_t{survival.surviving},
-                          int64_t{s.gen.CapacityFull ? 1 : 0}})
+  for (const int64_t v :
+       {int64_t{s.HouseCount}, int64_t{s.PersonCount - 1}, persons, static_cast<int64_t>(families), deceased, living,
+        int64_t{survival.extinct}, int64_t{survival.surviving}, int64_t{s.gen.CapacityFull ? 1 : 0}})
     sqlite3_bind_int64(ins, col++, v);
   db.step(ins);
 }
@@ -475,135 +681,169 @@ void write_columns(Database& db) {
 
 }  // namespace
 
-WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const WriteProgress& progress,
+WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const WriteProgress& report,
                                 const SampleOrigin& origin) {
   // The library's count of memory in use takes a lock on every allocation, which the writers of
-  // the slices would otherwise wait on. Refused (harmlessly) once the library is in use.
+  // the parts would otherwise wait on. Refused (harmlessly) once the library is in use.
   static const int unlocked = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   (void)unlocked;
   TempFileBeside temp(file);
   if (!temp.ok()) return temp.failure();
   const int32_t persons = s.PersonCount - 1;
-  const int64_t total = static_cast<int64_t>(persons) + s.HouseCount;
   const People people(s);
-  std::atomic<int64_t> done{0};
-  if (progress) progress(0, total);
+  const std::vector<Family> families = families_of(s, people);
 
-  // Persons in slices of at least 100 000, one thread each.
-  const int32_t threads = std::clamp<int32_t>(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, 4);
-  const int32_t count = std::clamp<int32_t>(persons / 100'000, 1, threads);
-  std::vector<Slice> slices(static_cast<std::size_t>(count));
-  for (int32_t k = 0; k < count; ++k) {
-    Slice& sl = slices[static_cast<std::size_t>(k)];
-    sl.first = 1 + static_cast<int32_t>(static_cast<int64_t>(persons) * k / count);
-    sl.last = static_cast<int32_t>(static_cast<int64_t>(persons) * (k + 1) / count);
-    sl.file = std::make_unique<TempFileBeside>(file, k);
-    if (!sl.file->ok()) return sl.file->failure();
+  // The parts: the houses, the families, their children and the deaths, each a table with its
+  // indexes, and the persons in slices of about 100 000 (their indexes are built once the table is
+  // whole).
+  std::vector<std::unique_ptr<Part>> tables, slices;
+  const auto add = [](std::vector<std::unique_ptr<Part>>& to, std::vector<TableSchema> schema, int64_t rows,
+                      std::function<void(Database&, Progress&)> fill) -> Part& {
+    Part& p = *to.emplace_back(std::make_unique<Part>());
+    p.tables = std::move(schema);
+    p.rows = rows;
+    p.fill = std::move(fill);
+    return p;
+  };
+  add(tables, {houses_schema()}, s.HouseCount, [&s](Database& db, Progress& pr) { write_houses(db, s, pr); });
+  add(tables, {families_schema()}, static_cast<int64_t>(families.size()),
+      [&people, &families](Database& db, Progress& pr) { write_families(db, people, families, pr); });
+  int64_t child_rows = 0;
+  for (const Family& f : families) child_rows += f.child_count();
+  add(tables, {children_schema()}, child_rows,
+      [&people, &families](Database& db, Progress& pr) { write_children(db, people, families, pr); });
+  int64_t death_rows = 0;
+  for (int32_t i = 1; i < s.PersonCount; ++i) death_rows += death_record(people, i) != 0;
+  int64_t deceased = 0;
+  add(tables, {deaths_schema()}, death_rows,
+      [&s, &people, &deceased](Database& db, Progress& pr) { deceased = write_deaths(db, s, people, pr); });
+  const TableSchema person_schema = persons_schema();
+  TableSchema slice_schema = person_schema;
+  slice_schema.indexes.clear();
+  const auto slice_total = static_cast<int32_t>(slice_count(static_cast<std::size_t>(persons), 100'000, 128));
+  for (int32_t k = 0; k < slice_total; ++k) {
+    const int32_t first = 1 + static_cast<int32_t>(static_cast<int64_t>(persons) * k / slice_total);
+    const int32_t last = static_cast<int32_t>(static_cast<int64_t>(persons) * (k + 1) / slice_total);
+    add(slices, {slice_schema, same_person_schema(), life_record_schema()}, last - first + 1,
+        [&s, &people, first, last](Database& db, Progress& pr) { write_persons(db, s, people, first, last, pr); })
+        .copy_steps = kPersonCopySteps;
   }
-  {
-    std::atomic<int32_t> finished{0};
-    std::vector<std::thread> workers;
-    for (Slice& sl : slices) {
-      workers.emplace_back([&s, &people, &sl, &done, &finished] {
-        write_slice(s, people, sl, done);
-        ++finished;
-      });
+  // The helpers take the tables first: they are copied while the slices are still being written.
+  std::vector<Part*> order;
+  for (const auto* list : {&tables, &slices}) {
+    for (const auto& p : *list) {
+      p->file = std::make_unique<TempFileBeside>(file, static_cast<int>(order.size()));
+      if (!p->file->ok()) return p->file->failure();
+      order.push_back(p.get());
     }
+  }
 
-    Database db(temp.temp_name());
+  // In rows: each part written, its indexes built and the whole copied; the persons' indexes, each
+  // a pass over the whole table.
+  int64_t total = persons * static_cast<int64_t>(person_schema.indexes.size());
+  for (const Part* p : order) {
+    std::size_t indexes = 0;
+    for (const TableSchema& t : p->tables) indexes += t.indexes.size();
+    total += p->rows * static_cast<int64_t>(2 + 2 * indexes);
+  }
+  Progress progress(report, total);
+
+  Database db(temp.temp_name());
+  const Part* failed = nullptr;
+  std::atomic<bool> stop{false};
+  // This thread assembles the database while the others write the parts.
+  const auto assemble = [&] {
     db.exec(std::string(kPragmas) + "; BEGIN");
     write_names(db, "occupations", s.OccupationNames);
     write_names(db, "districts", s.DistrictNames);
-    db.exec(create_table("houses", house_fields()));
-    db.exec(create_table("persons", person_fields(), kPersonColumns));
-    db.exec(kSamePerson);
-    db.exec(kLifeRecord);
-    db.exec(kFamilies);
-    db.exec(kChildren);
-    {
-      Utf8TextWriter utf8;
-      sqlite3_stmt* ins = db.prepare(insert_into("houses", house_fields()));
-      RowWriter<TDateRec> rows("houses", house_fields(), s, utf8);
-      for (int32_t h = 1; h <= s.HouseCount && db.ok(); ++h) {
-        rows.bind(ins, h, s.Houses[static_cast<std::size_t>(h)]);
-        db.step(ins);
-        if (h % 4096 == 0) done += 4096;
+    // The parts' tables; the copy fills an index along with its table.
+    for (const auto& p : tables) {
+      for (const TableSchema& t : p->tables) {
+        db.exec(t.create);
+        for (const std::string& index : t.indexes) db.exec(index);
       }
-      done += s.HouseCount % 4096;
     }
-    const std::vector<Family> families = families_of(s, people);
-    write_families(db, people, families);
-    const std::vector<Death> deaths = deaths_of(s, people);
-    write_deaths(db, deaths);
-    write_sample_row(db, s, people, origin, families.size(), deaths);
+    for (const TableSchema& t : slices.front()->tables) db.exec(t.create);
     write_columns(db);
     // A database is attached only outside a transaction.
     db.exec("COMMIT");
-    // Progress while the slices are written; this thread has nothing else to do meanwhile.
-    while (finished.load() < count) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      if (progress) progress(std::min(done.load(), total - 1), total);
-    }
-    for (std::thread& w : workers) w.join();
-    for (const Slice& sl : slices) {
-      if (!sl.error.empty()) {
-        temp.fail(sl.error_errno != 0 ? sl.error_errno : EIO);
-        WriteResult r = temp.failure();
-        if (sl.error_errno == 0) r.message += " (" + sl.error + ")";
-        return r;
+    // Copies each part once it is finished: the slices in their order, so that each is appended to
+    // the table, and the tables meanwhile as they come.
+    const auto finished = [](const std::unique_ptr<Part>& p) { return p->finished.load(std::memory_order_acquire); };
+    std::size_t next_slice = 0;
+    std::vector<bool> copied(tables.size(), false);
+    std::size_t tables_left = tables.size();
+    while ((next_slice < slices.size() || tables_left > 0) && db.ok()) {
+      Part* p = nullptr;
+      if (next_slice < slices.size() && finished(slices[next_slice])) {
+        p = slices[next_slice++].get();
+      } else {
+        for (std::size_t j = 0; j < tables.size() && p == nullptr; ++j) {
+          if (!copied[j] && finished(tables[j])) {
+            copied[j] = true;
+            --tables_left;
+            p = tables[j].get();
+          }
+        }
+      }
+      if (p == nullptr) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        progress.report();
+        continue;
+      }
+      if (!p->error.empty()) {
+        failed = p;
+        break;
+      }
+      copy_part(db, *p, progress);
+      if (p == slices.back().get()) {
+        // The persons are whole: their indexes, while the tables are being finished.
+        db.exec("BEGIN");
+        for (const std::string& index : person_schema.indexes) {
+          exec_counted(db, index, persons, kIndexSteps, progress, true);
+        }
+        db.exec("COMMIT");
       }
     }
-    for (std::size_t k = 0; k < slices.size(); ++k) {
-      sqlite3_stmt* attach = db.prepare("ATTACH ?1 AS slice" + std::to_string(k));
-      if (attach == nullptr) break;
-      const std::string name = slices[k].file->temp_name().string();
-      sqlite3_bind_text(attach, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-      db.step(attach);
+    if (failed == nullptr) {
+      db.exec("BEGIN");
+      write_sample_row(db, s, people, origin, families.size(), deceased, death_rows - deceased);
+      db.exec(kParentsView);
+      db.exec(kRegisterView);
+      db.exec("COMMIT");
     }
-    db.exec("BEGIN");
-    for (std::size_t k = 0; k < slices.size(); ++k) {
-      const std::string slice = "slice" + std::to_string(k);
-      db.exec("INSERT INTO persons SELECT * FROM " + slice + ".persons");
-      db.exec("INSERT INTO same_person SELECT * FROM " + slice + ".same_person");
-      db.exec("INSERT INTO life_record SELECT * FROM " + slice + ".life_record");
-    }
-    db.exec("COMMIT");
-    for (std::size_t k = 0; k < slices.size(); ++k) db.exec("DETACH slice" + std::to_string(k));
-    slices.clear();  // removes the slices' files
-
-    db.exec("BEGIN");
-    for (const Link& l : kLinks) {
-      if (l.indexed == Indexed::no) continue;
-      const std::string column(l.column);
-      db.exec("CREATE INDEX " + std::string(l.table) + "_" + column + " ON " + std::string(l.table) + "(" + column +
-              ")" + (l.indexed == Indexed::not_null ? " WHERE " + column + " IS NOT NULL" : std::string()));
-    }
-    // A person's parents, spouses and children are each one look-up.
-    db.exec("CREATE INDEX families_house ON families(house)");
-    db.exec("CREATE INDEX families_husband ON families(husband)");
-    db.exec("CREATE INDEX families_wife ON families(wife)");
-    db.exec("CREATE INDEX children_child ON children(child)");
-    db.exec("CREATE VIEW parents AS SELECT c.child AS person, f.husband AS father, f.wife AS mother "
-            "FROM children c JOIN families f ON f.family = c.family");
-    // The deceased as the register lists them, one row per person in order of death: the persons
-    // of deaths who died by the sample's Today, so that a filter on death is a range of its key; id
-    // is the person's first record (same_person names it for a record that is not).
-    db.exec("CREATE VIEW register AS SELECT coalesce(sp.person, l.id) AS id, l.id AS record, l.name AS name, "
-            "h.surname AS surname, l.sex AS sex, l.kaimyou AS kaimyou, d.death AS death, l.death_age AS death_age, "
-            "l.house AS house "
-            "FROM deaths d JOIN persons l ON l.id = d.person LEFT JOIN same_person sp ON sp.id = l.id "
-            "LEFT JOIN houses h ON h.id = l.house "
-            "WHERE d.death <= (SELECT today FROM sample) ORDER BY d.death, d.person");
-    db.exec("COMMIT");
     db.close();
-    if (!db.ok()) {
-      temp.fail(db.error_errno() != 0 ? db.error_errno() : EIO);
-      WriteResult r = temp.failure();
-      if (db.error_errno() == 0) r.message += " (" + db.error() + ")";
-      return r;
+    stop.store(true);
+  };
+  std::atomic<std::size_t> next{0};
+  const std::size_t helpers = std::max<std::size_t>(2, hardware_threads() - 1);
+  run_slices(helpers + 1, [&](std::size_t k) {
+    if (k == 0) {
+      assemble();
+      return;
     }
+    for (std::size_t n = next++; n < order.size(); n = next++) {
+      Part& p = *order[n];
+      if (stop.load())
+        p.error = "stopped";
+      else
+        write_part(p, progress);
+      p.finished.store(true, std::memory_order_release);
+    }
+  });
+  if (failed != nullptr) {
+    temp.fail(failed->error_errno != 0 ? failed->error_errno : EIO);
+    WriteResult r = temp.failure();
+    if (failed->error_errno == 0) r.message += " (" + failed->error + ")";
+    return r;
   }
-  if (progress) progress(total, total);
+  if (!db.ok()) {
+    temp.fail(db.error_errno() != 0 ? db.error_errno() : EIO);
+    WriteResult r = temp.failure();
+    if (db.error_errno() == 0) r.message += " (" + db.error() + ")";
+    return r;
+  }
+  progress.finish();
   temp.put_in_place();
   if (!temp.ok()) return temp.failure();
   return {};

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -126,8 +127,10 @@ TEST_F(SqliteExport, GeneratedSampleReadsBackFieldByField) {
   const WriteResult r = write_sample_sqlite(*s, dir_ / "sample.db", [&](int64_t done, int64_t total) { told.emplace_back(done, total); });
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(listing(), "sample.db ");
-  const int64_t total = s->PersonCount - 1 + s->HouseCount;
+  // The work counts every record written, copied and indexed: more than the records themselves.
   ASSERT_FALSE(told.empty());
+  const int64_t total = told.front().second;
+  EXPECT_GT(total, s->PersonCount - 1 + s->HouseCount);
   EXPECT_EQ(told.front(), std::make_pair(int64_t{0}, total));
   EXPECT_EQ(told.back(), std::make_pair(total, total));
 
@@ -203,6 +206,47 @@ TEST_F(SqliteExport, LargeSampleReadsBackWhole) {
             (std::vector<std::string>{std::to_string(elsewhere), std::to_string(elsewhere - divorce_only)}));
   EXPECT_TRUE(db.rows("PRAGMA foreign_key_check").empty());
   EXPECT_EQ(listing(), "large.db ");
+}
+
+// The progress told to the caller follows the work through every phase, the copies and the index
+// builds included: it starts at 0 and keeps one total, never goes back, moves in small steps and
+// reaches the total only with the last report; and it is not left near the end while work goes on
+// (a writer that counts only the rows it binds sits at 99 % for half its time). The share of time
+// is a proportion of the writer's own run, so it holds on a slow machine as on a fast one.
+TEST_F(SqliteExport, ProgressFollowsEveryPhase) {
+  auto s = make_store(1'000'000, 20'000);
+  BoxTexts boxes = boxes_with(*s, {{Box::FounderHouseCount, "20"}, {Box::StartYear, "1600"}});
+  FixedClock clock(s->Today, 3);
+  RunHost host;
+  create_sample(*s, host, boxes, clock);
+  struct Report {
+    int64_t done, total;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::vector<Report> reports;
+  ASSERT_TRUE(write_sample_sqlite(*s, dir_ / "p.db", [&reports](int64_t done, int64_t total) {
+                reports.push_back({done, total, std::chrono::steady_clock::now()});
+              }).ok);
+  ASSERT_GE(reports.size(), 3u);
+  const int64_t total = reports.front().total;
+  ASSERT_GT(total, s->PersonCount);
+  EXPECT_EQ(reports.front().done, 0);
+  EXPECT_EQ(reports.back().done, total);
+  int64_t largest_step = 0;
+  for (std::size_t k = 1; k < reports.size(); ++k) {
+    EXPECT_EQ(reports[k].total, total);
+    EXPECT_GE(reports[k].done, reports[k - 1].done) << "report " << k;
+    if (k + 1 < reports.size()) {
+      EXPECT_LT(reports[k].done, total) << "report " << k;
+    }
+    largest_step = std::max(largest_step, reports[k].done - reports[k - 1].done);
+  }
+  EXPECT_LT(largest_step, total / 8);
+  const auto near_end = std::find_if(reports.begin(), reports.end(),
+                                     [total](const Report& r) { return r.done >= total - total / 50; });
+  const double all = std::chrono::duration<double>(reports.back().at - reports.front().at).count();
+  const double last = std::chrono::duration<double>(reports.back().at - near_end->at).count();
+  EXPECT_LT(last, all / 4) << "the last 2 % of the work reported took " << last << " s of " << all << " s";
 }
 
 // The register lists each deceased person once, in order of death, by the record that stands for the
