@@ -17,7 +17,6 @@ PRAGMA synchronous=OFF;
 .import $dir/children.csv children
 BEGIN;
 CREATE INDEX persons_house ON persons(house);
-CREATE INDEX persons_home_house ON persons(home_house);
 CREATE INDEX persons_natal_person ON persons(natal_person) WHERE natal_person <> '0';
 CREATE INDEX houses_main_house ON houses(main_house) WHERE main_house <> '0';
 CREATE INDEX houses_name_holder ON houses(name_holder);

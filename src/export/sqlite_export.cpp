@@ -35,7 +35,8 @@ namespace fs = std::filesystem;
 // How a link column is indexed. Building an index reads the whole person table, one to two
 // seconds per index on a full table, so only the columns that lists are made from get one: the
 // members of a house, the branches of a house, its name holder, the natal record of a spouse. A
-// natal house or a house gone to is reached through the record's own row.
+// natal house or a house gone to is reached through the record's own row, and the house of a
+// record's block (home_house) is its house but for a branch founder's first record.
 enum class Indexed : std::uint8_t { no, all, not_null };
 
 // Columns that hold the index of another record. A 0 (no link) becomes NULL, and so does an index
@@ -605,7 +606,7 @@ std::string quoted(const std::string& text) {
 // Copies a finished part's tables into the database's tables of the same schema (which must be
 // empty where they have indexes) and removes its file. Outside a transaction.
 void copy_part(Database& db, Part& part, Progress& progress) {
-  db.exec("ATTACH " + quoted(part.file->temp_name().string()) + " AS part");
+  db.exec("ATTACH " + quoted(part.file->temp_name().string()) + " AS part; PRAGMA part.mmap_size=4294967296");
   std::string sql = "BEGIN;";
   for (const TableSchema& t : part.tables) sql += " INSERT INTO " + t.name + " SELECT * FROM part." + t.name + ";";
   int64_t index_rows = 0;
