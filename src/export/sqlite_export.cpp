@@ -247,9 +247,9 @@ constexpr const char* kPragmas =
     "PRAGMA mmap_size=4294967296; PRAGMA temp_store=MEMORY; PRAGMA threads=4; PRAGMA locking_mode=EXCLUSIVE;"
     "PRAGMA encoding='UTF-8'";
 
-// The schema. Every table the writer fills is defined here with the indexes it gets, and the same
-// text creates it in the database and in the files of its parts (see Part), which are copied into
-// the database whole: a column added here is added everywhere.
+// The schema. Every table and view is defined here, a table with the indexes it gets; the same text
+// creates a table in the database and in the files of its parts (see Part), which are copied into
+// the database whole, so a column added here (and bound by the table's writer) is added everywhere.
 
 // A table as created, and the indexes that make its look-ups one search each.
 struct TableSchema {
@@ -319,6 +319,30 @@ TableSchema deaths_schema() {
   return {"deaths",
           "CREATE TABLE deaths (death TEXT NOT NULL, person INTEGER NOT NULL REFERENCES persons(id), "
           "PRIMARY KEY (death, person)) WITHOUT ROWID",
+          {}};
+}
+
+// The names of the codes of a house's occupation or district.
+TableSchema names_schema(const std::string& table) {
+  return {table, "CREATE TABLE " + table + " (id INTEGER PRIMARY KEY, name TEXT NOT NULL)", {}};
+}
+
+// How the sample was made (version, seed, Today, the settings as typed) and what it holds.
+TableSchema sample_schema() {
+  std::string create = "CREATE TABLE sample (version TEXT NOT NULL, seed TEXT, today TEXT NOT NULL";
+  for (const BoxSpec& b : box_specs()) create += std::string(", ") + b.setting + " INTEGER NOT NULL";
+  create +=
+      ", houses INTEGER NOT NULL, persons INTEGER NOT NULL, people INTEGER NOT NULL, families INTEGER NOT NULL, "
+      "deceased INTEGER NOT NULL, living INTEGER NOT NULL, extinct INTEGER NOT NULL, surviving INTEGER NOT NULL, "
+      "capacity_full INTEGER NOT NULL)";
+  return {"sample", create, {}};
+}
+
+// The data dictionary's description of every column of the database.
+TableSchema columns_schema() {
+  return {"columns",
+          "CREATE TABLE columns (\"table\" TEXT NOT NULL, \"column\" TEXT NOT NULL, description TEXT NOT NULL, "
+          "PRIMARY KEY (\"table\", \"column\"))",
           {}};
 }
 
@@ -619,7 +643,7 @@ void copy_part(Database& db, Part& part, Progress& progress) {
 // A table of codes and their names, from one of the store's word tables (index 0 unused).
 template <std::size_t N, std::size_t Cap>
 void write_names(Database& db, const std::string& table, const std::array<SjisText<Cap>, N>& names) {
-  db.exec("CREATE TABLE " + table + " (id INTEGER PRIMARY KEY, name TEXT NOT NULL)");
+  db.exec(names_schema(table).create);
   sqlite3_stmt* ins = db.prepare("INSERT INTO " + table + " VALUES (?, ?)");
   if (ins == nullptr) return;
   Utf8TextWriter utf8;
@@ -639,13 +663,7 @@ void write_sample_row(Database& db, const Store& s, const People& people, const 
   int64_t persons = 0;
   for (int32_t i = 1; i < s.PersonCount; ++i) persons += people.same[static_cast<std::size_t>(i)] == i;
   const SurvivalCount survival = ck_dannzetu(s);
-  std::string create = "CREATE TABLE sample (version TEXT NOT NULL, seed TEXT, today TEXT NOT NULL";
-  for (const BoxSpec& b : box_specs()) create += std::string(", ") + b.setting + " INTEGER NOT NULL";
-  create +=
-      ", houses INTEGER NOT NULL, persons INTEGER NOT NULL, people INTEGER NOT NULL, families INTEGER NOT NULL, "
-      "deceased INTEGER NOT NULL, living INTEGER NOT NULL, extinct INTEGER NOT NULL, surviving INTEGER NOT NULL, "
-      "capacity_full INTEGER NOT NULL)";
-  db.exec(create);
+  db.exec(sample_schema().create);
   std::string insert = "INSERT INTO sample VALUES (?, ?, ?";
   for (std::size_t k = 0; k < box_specs().size() + 9; ++k) insert += ", ?";
   sqlite3_stmt* ins = db.prepare(insert + ")");
@@ -666,9 +684,7 @@ void write_sample_row(Database& db, const Store& s, const People& people, const 
 }
 
 void write_columns(Database& db) {
-  db.exec(
-      "CREATE TABLE columns (\"table\" TEXT NOT NULL, \"column\" TEXT NOT NULL, description TEXT NOT NULL, "
-      "PRIMARY KEY (\"table\", \"column\"))");
+  db.exec(columns_schema().create);
   sqlite3_stmt* ins = db.prepare("INSERT INTO columns VALUES (?, ?, ?)");
   if (ins == nullptr) return;
   for (const ColumnDoc& c : column_docs()) {

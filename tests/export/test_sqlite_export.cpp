@@ -172,13 +172,19 @@ TEST_F(SqliteExport, GeneratedSampleReadsBackFieldByField) {
             (std::vector<std::string>{"text", "integer", "integer"}));
 }
 
-// A sample large enough to be written by several threads reads back whole, in index order.
-TEST_F(SqliteExport, LargeSampleReadsBackWhole) {
+// 20 founding houses from 1600: some 250 000 records, written in several slices.
+auto twenty_houses() {
   auto s = make_store(1'000'000, 20'000);
   BoxTexts boxes = boxes_with(*s, {{Box::FounderHouseCount, "20"}, {Box::StartYear, "1600"}});
   FixedClock clock(s->Today, 3);
   RunHost host;
   create_sample(*s, host, boxes, clock);
+  return s;
+}
+
+// A sample large enough to be written by several threads reads back whole, in index order.
+TEST_F(SqliteExport, LargeSampleReadsBackWhole) {
+  auto s = twenty_houses();
   ASSERT_GT(s->PersonCount, 200'001);  // two slices at least
   ASSERT_TRUE(write_sample_sqlite(*s, dir_ / "large.db").ok);
   Db db(dir_ / "large.db");
@@ -214,11 +220,7 @@ TEST_F(SqliteExport, LargeSampleReadsBackWhole) {
 // (a writer that counts only the rows it binds sits at 99 % for half its time). The share of time
 // is a proportion of the writer's own run, so it holds on a slow machine as on a fast one.
 TEST_F(SqliteExport, ProgressFollowsEveryPhase) {
-  auto s = make_store(1'000'000, 20'000);
-  BoxTexts boxes = boxes_with(*s, {{Box::FounderHouseCount, "20"}, {Box::StartYear, "1600"}});
-  FixedClock clock(s->Today, 3);
-  RunHost host;
-  create_sample(*s, host, boxes, clock);
+  auto s = twenty_houses();
   struct Report {
     int64_t done, total;
     std::chrono::steady_clock::time_point at;
