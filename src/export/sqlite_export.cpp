@@ -312,6 +312,15 @@ TableSchema children_schema() {
           {"CREATE INDEX children_child ON children(child)"}};
 }
 
+// Every parent's children, by the same person numbers as families and children: a step down a line
+// is one search of its key, where families and children take one for each partner and family.
+TableSchema offspring_schema() {
+  return {"offspring",
+          "CREATE TABLE offspring (parent INTEGER REFERENCES persons(id), child INTEGER REFERENCES persons(id), "
+          "PRIMARY KEY (parent, child)) WITHOUT ROWID",
+          {}};
+}
+
 // Every person with a life of their own (a standing record that is not only a divorce) by the
 // date of death, planned for the living: the register's order, written sorted so that it costs no
 // sort of the whole person table, which an index on persons(death) would.
@@ -365,7 +374,7 @@ constexpr const char* kRegisterView =
 // the caller from the thread that assembles the database, at most every 20 ms.
 class Progress {
  public:
-  Progress(const WriteProgress& report, int64_t total) : report_(report), total_(total) {
+  Progress(const WriteProgress& report, int64_t total) : report_(report), total_(std::max<int64_t>(total, 1)) {
     if (report_) report_(0, total_);
   }
   void add(int64_t rows) { done_.fetch_add(rows, std::memory_order_relaxed); }
@@ -579,6 +588,40 @@ void write_children(Database& db, const People& people, const std::vector<Family
   }
 }
 
+// The rows of offspring before the one-person rule joins any: each child once for each partner.
+int64_t offspring_rows(const std::vector<Family>& families) {
+  int64_t rows = 0;
+  for (const Family& f : families) rows += f.child_count() * ((f.husband != 0 ? 1 : 0) + (f.wife != 0 ? 1 : 0));
+  return rows;
+}
+
+// Writes offspring in the order of its key, each (parent, child) once; counts `expected` rows in
+// all (offspring_rows), the ones joined by the one-person rule included.
+void write_offspring(Database& db, const People& people, const std::vector<Family>& families, int64_t expected,
+                     Progress& progress) {
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  pairs.reserve(static_cast<std::size_t>(expected));
+  for (const Family& f : families) {
+    for (const int32_t parent : {f.husband, f.wife}) {
+      if (parent == 0) continue;
+      for (int32_t c = f.first_child; c <= f.last_child; ++c)
+        pairs.emplace_back(people.standing(parent), people.standing(c));
+    }
+  }
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  progress.add(expected - static_cast<int64_t>(pairs.size()));
+  sqlite3_stmt* ins = db.prepare("INSERT INTO offspring VALUES (?, ?)");
+  if (ins == nullptr) return;
+  RowCount count(progress);
+  for (std::size_t k = 0; k < pairs.size() && db.ok(); ++k) {
+    sqlite3_bind_int(ins, 1, pairs[k].first);
+    sqlite3_bind_int(ins, 2, pairs[k].second);
+    db.step(ins);
+    ++count;
+  }
+}
+
 // The life record of record i when it is its person's first record; 0 otherwise or when the person
 // has no life of their own. The persons of deaths.
 int32_t death_record(const People& people, int32_t i) {
@@ -710,7 +753,7 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
   const People people(s);
   const std::vector<Family> families = families_of(s, people);
 
-  // The parts: the houses, the families, their children and the deaths, each a table with its
+  // The parts: the houses, the families, their children, the offspring and the deaths, each a table with its
   // indexes, and the persons in slices of about 100 000 (their indexes are built once the table is
   // whole).
   std::vector<std::unique_ptr<Part>> tables, slices;
@@ -729,6 +772,10 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
   for (const Family& f : families) child_rows += f.child_count();
   add(tables, {children_schema()}, child_rows,
       [&people, &families](Database& db, Progress& pr) { write_children(db, people, families, pr); });
+  const int64_t offspring = offspring_rows(families);
+  add(tables, {offspring_schema()}, offspring, [&people, &families, offspring](Database& db, Progress& pr) {
+    write_offspring(db, people, families, offspring, pr);
+  });
   int64_t death_rows = 0;
   for (int32_t i = 1; i < s.PersonCount; ++i) death_rows += death_record(people, i) != 0;
   int64_t deceased = 0;

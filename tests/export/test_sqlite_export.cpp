@@ -337,6 +337,16 @@ TEST_F(SqliteExport, FamiliesChildrenParentsAndPersonsOfAGeneratedSample) {
   auto view = db.rows("SELECT person, father, mother FROM parents");
   std::sort(view.begin(), view.end());
   EXPECT_EQ(view, parents);
+  // offspring: each parent of each child once, in the order of its key (compared as numbers).
+  std::set<std::pair<int64_t, int64_t>> pairs;
+  for (const auto& row : parents) {
+    for (const std::size_t p : {1u, 2u}) {
+      if (row[p] != "NULL") pairs.insert({std::stoll(row[p]), std::stoll(row[0])});
+    }
+  }
+  std::vector<std::vector<std::string>> offspring;
+  for (const auto& [parent, child] : pairs) offspring.push_back({std::to_string(parent), std::to_string(child)});
+  EXPECT_EQ(db.rows("SELECT parent, child FROM offspring"), offspring);
   EXPECT_TRUE(db.rows("PRAGMA foreign_key_check").empty());
 
   std::vector<std::vector<std::string>> persons;
@@ -362,6 +372,8 @@ TEST_F(SqliteExport, FamilyLookUpsUseIndexes) {
       "SELECT c.child FROM families f JOIN children c ON c.family = f.family WHERE f.husband = 1 AND f.wife = 2",
       "SELECT wife FROM families WHERE husband = 1 UNION SELECT husband FROM families WHERE wife = 1",
       "SELECT * FROM register WHERE death BETWEEN '1850-01-01' AND '1850-12-31'",
+      "WITH RECURSIVE d(p) AS (SELECT 1 UNION SELECT o.child FROM d JOIN offspring o ON o.parent = d.p ORDER BY 1) "
+      "SELECT count(*) FROM d",
       "WITH RECURSIVE d(p) AS (SELECT 1 UNION SELECT c.child FROM d JOIN families f ON f.husband = d.p "
       "JOIN children c ON c.family = f.family UNION SELECT c.child FROM d JOIN families f ON f.wife = d.p "
       "JOIN children c ON c.family = f.family ORDER BY 1) SELECT count(*) FROM d",
@@ -380,6 +392,7 @@ TEST_F(SqliteExport, FamilyLookUpsUseIndexes) {
   EXPECT_EQ(db.rows(queries[1]), (std::vector<std::vector<std::string>>{{"8"}, {"4"}}));
   EXPECT_EQ(db.rows(queries[2]), (std::vector<std::vector<std::string>>{{"2"}, {"6"}}));
   EXPECT_EQ(db.rows(queries[4])[0][0], "5");
+  EXPECT_EQ(db.rows(queries[5])[0][0], "5");
 }
 
 // How the sample was made and what it holds: the program's version, the seed where the caller
