@@ -18,6 +18,8 @@ SELECT count(*) FROM persons WHERE natal_person = $x * 1000;
 SELECT count(*) FROM register WHERE death BETWEEN '1900-01-01' AND '1900-12-31';
 PRAGMA temp_store = MEMORY;
 PRAGMA mmap_size = 2147483648;
+WITH RECURSIVE d(p) AS (SELECT $x UNION SELECT o.child FROM d JOIN offspring o ON o.parent = d.p ORDER BY 1)
+SELECT count(*) - 1 FROM d;
 WITH RECURSIVE d(p) AS (SELECT $x
   UNION SELECT c.child FROM d JOIN families f ON f.husband = d.p JOIN children c ON c.family = f.family
   UNION SELECT c.child FROM d JOIN families f ON f.wife = d.p JOIN children c ON c.family = f.family
