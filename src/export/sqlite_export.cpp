@@ -105,10 +105,14 @@ std::string create_table(std::string_view table, std::span<const Field<Record>> 
 }
 
 template <class Record>
-std::string insert_into(std::string_view table, std::span<const Field<Record>> fields, int more = 0) {
-  std::string sql = "INSERT INTO " + std::string(table) + " VALUES (?";
-  for (std::size_t i = 0; i < fields.size() + static_cast<std::size_t>(more); ++i) sql += ",?";
-  return sql + ")";
+std::string insert_into(std::string_view table, std::span<const Field<Record>> fields, int more = 0, int rows = 1) {
+  std::string sql = "INSERT INTO " + std::string(table) + " VALUES ";
+  for (int r = 0; r < rows; ++r) {
+    sql += r == 0 ? "(?" : ",(?";
+    for (std::size_t i = 0; i < fields.size() + static_cast<std::size_t>(more); ++i) sql += ",?";
+    sql += ")";
+  }
+  return sql;
 }
 
 class Database {
@@ -195,11 +199,12 @@ class RowWriter {
     }
   }
 
-  void bind(sqlite3_stmt* st, int32_t index, const Record& r) {
-    sqlite3_bind_int(st, 1, index);
+  // base: the parameters before the record's, where a statement inserts several rows.
+  void bind(sqlite3_stmt* st, int32_t index, const Record& r, int base = 0) {
+    sqlite3_bind_int(st, base + 1, index);
     for (std::size_t i = 0; i < fields_.size(); ++i) {
       const Field<Record>& f = fields_[i];
-      const int col = static_cast<int>(i) + 2;
+      const int col = base + static_cast<int>(i) + 2;
       const FieldValue v = read_value(f, r, scratch_);
       switch (f.kind) {
         case FieldKind::integer:
@@ -496,38 +501,57 @@ void write_houses(Database& db, const Store& s, Progress& progress) {
 // Persons first … last, with the rows of same_person and life_record that name them.
 void write_persons(Database& db, const Store& s, const People& people, int32_t first_record, int32_t last_record,
                    Progress& progress) {
-  sqlite3_stmt* ins = db.prepare(insert_into("persons", person_fields(), kPersonColumnCount));
+  // Rows go in by statements of kRows each (one search of the table for them all), the last few
+  // one by one.
+  constexpr int kRows = 32;
+  const int width = static_cast<int>(person_fields().size()) + 1 + kPersonColumnCount;
+  sqlite3_stmt* many = db.prepare(insert_into("persons", person_fields(), kPersonColumnCount, kRows));
+  sqlite3_stmt* one = db.prepare(insert_into("persons", person_fields(), kPersonColumnCount));
   sqlite3_stmt* same_ins = db.prepare("INSERT INTO same_person VALUES (?, ?)");
   sqlite3_stmt* life_ins = db.prepare("INSERT INTO life_record VALUES (?, ?)");
-  if (ins == nullptr || same_ins == nullptr || life_ins == nullptr) return;
+  if (many == nullptr || one == nullptr || same_ins == nullptr || life_ins == nullptr) return;
   Utf8TextWriter utf8;
-  RowWriter<TDateRec2> rows("persons", person_fields(), s, utf8);
+  std::vector<RowWriter<TDateRec2>> rows;
+  for (int j = 0; j < kRows; ++j) rows.emplace_back("persons", person_fields(), s, utf8);
   const int person_col = static_cast<int>(person_fields().size()) + 2;
   RowCount count(progress);
-  for (int32_t i = first_record; i <= last_record && db.ok(); ++i) {
-    rows.bind(ins, i, s.Persons[i]);
-    const int32_t first = people.same[static_cast<std::size_t>(i)];
-    const int32_t life = people.life[static_cast<std::size_t>(first)];
-    sqlite3_bind_int(ins, person_col, people.standing(i));
-    if (life != 0)
-      sqlite3_bind_int(ins, person_col + 1, s.Persons[life].death > s.Today ? 1 : 0);
-    else
-      sqlite3_bind_null(ins, person_col + 1);
-    db.step(ins);
-    // Only the records that show a person again: a record without a row is its person's first.
-    if (first != i) {
-      sqlite3_bind_int(same_ins, 1, i);
-      sqlite3_bind_int(same_ins, 2, first);
-      db.step(same_ins);
-    } else if (life != i) {
-      sqlite3_bind_int(life_ins, 1, i);
+  for (int32_t i = first_record; i <= last_record && db.ok();) {
+    const bool full = last_record - i + 1 >= kRows;
+    sqlite3_stmt* ins = full ? many : one;
+    const int n = full ? kRows : 1;
+    for (int j = 0; j < n; ++j) {
+      const int32_t r = i + j;
+      const int base = j * width;
+      rows[static_cast<std::size_t>(j)].bind(ins, r, s.Persons[r], base);
+      const int32_t first = people.same[static_cast<std::size_t>(r)];
+      const int32_t life = people.life[static_cast<std::size_t>(first)];
+      sqlite3_bind_int(ins, base + person_col, people.standing(r));
       if (life != 0)
-        sqlite3_bind_int(life_ins, 2, life);
+        sqlite3_bind_int(ins, base + person_col + 1, s.Persons[life].death > s.Today ? 1 : 0);
       else
-        sqlite3_bind_null(life_ins, 2);
-      db.step(life_ins);
+        sqlite3_bind_null(ins, base + person_col + 1);
     }
-    ++count;
+    db.step(ins);
+    for (int j = 0; j < n; ++j) {
+      const int32_t r = i + j;
+      const int32_t first = people.same[static_cast<std::size_t>(r)];
+      const int32_t life = people.life[static_cast<std::size_t>(first)];
+      // Only the records that show a person again: a record without a row is its person's first.
+      if (first != r) {
+        sqlite3_bind_int(same_ins, 1, r);
+        sqlite3_bind_int(same_ins, 2, first);
+        db.step(same_ins);
+      } else if (life != r) {
+        sqlite3_bind_int(life_ins, 1, r);
+        if (life != 0)
+          sqlite3_bind_int(life_ins, 2, life);
+        else
+          sqlite3_bind_null(life_ins, 2);
+        db.step(life_ins);
+      }
+      ++count;
+    }
+    i += n;
   }
 }
 
