@@ -1,9 +1,10 @@
 #include "chartlink/chart_parts.h"
-#include "population/sample.h"
 
 #include <sys/mman.h>
 
 #include <cstdint>
+
+#include "population/sample.h"
 
 namespace duz {
 

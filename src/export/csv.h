@@ -35,8 +35,8 @@ enum class CsvEncoding { utf8, utf8_bom, cp932 };
 // (put_in_place_together), so a failure leaves the files that were there before untouched and no
 // temporary behind. The rows of each file are made in chunks on several threads (`how`, see
 // write_ordered).
-WriteResult write_sample_csv(const Sample& s, const std::filesystem::path& dir, CsvEncoding encoding = CsvEncoding::utf8,
-                             const OrderedWriting& how = {});
+WriteResult write_sample_csv(const Sample& s, const std::filesystem::path& dir,
+                             CsvEncoding encoding = CsvEncoding::utf8, const OrderedWriting& how = {});
 
 // The header rows, for readers of the files.
 std::string persons_csv_header();

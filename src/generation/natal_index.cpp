@@ -24,7 +24,8 @@ NatalIndex::NatalIndex(const Sample& sample, double bucket_days, std::vector<int
     : width_(bucket_days > 0 ? bucket_days : kDefaultBucketDays) {
   // Houses in use only: a person is never listed under a house the run has not counted.
   houses_.resize(static_cast<std::size_t>(std::clamp(sample.HouseCount, 0, sample.house_capacity())) + 1);
-  for (std::size_t h = 0; h < houses_.size(); ++h) houses_[h] = {sample.Houses[h].surname, sample.Houses[h].name_holder};
+  for (std::size_t h = 0; h < houses_.size(); ++h)
+    houses_[h] = {sample.Houses[h].surname, sample.Houses[h].name_holder};
   const int32_t last = std::min(sample.PersonCount - 1, sample.person_capacity());
   // Candidates, in ascending person order, with what the buckets need of them.
   struct Candidate {

@@ -1,4 +1,5 @@
 // The store: the person and house tables, their counters and every program-wide state of a run.
+// Code that only reads the sample takes a Sample (population/sample.h) instead of including this.
 // The historical names used here (romaji words, control names) are explained in docs/glossary.md.
 #pragma once
 

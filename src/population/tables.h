@@ -73,11 +73,12 @@ struct BlockPair {
 };
 
 // The generation blocks of one house as a caller of get_st_ed walks them, read from the house's
-// own lists, so that nothing shared is written and a reader needs only a const store. Block b
-// (from 0) is pair b + 1 of BlockTable after get_st_ed: the leading blocks whose first index is
-// positive, at most kBlockPairs − 1 of them; a block that the ends list does not reach (the open
-// one) ends at −1 and lists nobody. (get_st_ed writes that −1 on the first such pair only; a
-// house has at most one open block.) Valid while the house's lists stay as they are.
+// own lists, so that nothing shared is written and a reader needs only the sample
+// (population/sample.h). Block b (from 0) is pair b + 1 of the store's BlockTable after
+// get_st_ed: the leading blocks whose first index is positive, at most kBlockPairs − 1 of them; a
+// block that the ends list does not reach (the open one) ends at −1 and lists nobody. (get_st_ed
+// writes that −1 on the first such pair only; a house has at most one open block.) Valid while
+// the house's lists stay as they are.
 class HouseBlocks {
  public:
   explicit HouseBlocks(const TDateRec& house);

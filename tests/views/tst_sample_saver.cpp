@@ -26,7 +26,8 @@ using namespace duz::views;
 namespace {
 
 duz::test::StorePtr sample() {
-  return duz::test::made_store(300'000, 3'000, duz::encode_date(2026, 12, 30), 8, {{duz::Box::FounderHouseCount, "20"}});
+  return duz::test::made_store(300'000, 3'000, duz::encode_date(2026, 12, 30), 8,
+                               {{duz::Box::FounderHouseCount, "20"}});
 }
 
 QByteArray contents(const QString& file) {
@@ -165,7 +166,8 @@ class TestSampleSaver : public QObject {
     QVERIFY(x.errors.isEmpty());
 
     QVERIFY(contents(file).contains("\n2 PLAC 浄願寺\n"));
-    QVERIFY(x.saver.saveLine(duz::Sample(*x.s).HouseCount + 1, QString(), QString(), dir.filePath(QStringLiteral("x.ged"))));
+    QVERIFY(x.saver.saveLine(duz::Sample(*x.s).HouseCount + 1, QString(), QString(),
+                             dir.filePath(QStringLiteral("x.ged"))));
     QVERIFY(done.wait(20000));
     QCOMPARE(done.at(1).at(0).toBool(), false);
     QCOMPARE(x.errors.size(), 1);

@@ -33,7 +33,7 @@ class Tform_bunnke : public QWidget {
   static constexpr int kMinColWidth = 6;
   static constexpr int kMaxColWidth = 80;
 
-  // Builds the window hidden and runs FormCreate. store and clock outlive the window.
+  // Builds the window hidden and runs FormCreate. The sample's store and clock outlive the window.
   Tform_bunnke(const duz::Sample& sample, duz::Clock& clock, QWidget* parent = nullptr);
 
   // Fills the chart for house h and shows the window. branch_depth must have been set for h and

@@ -28,7 +28,7 @@ class TForm4 : public QWidget {
   static constexpr int kColumns = 12;
   static constexpr int kInitialRows = 30;
 
-  // store and clock outlive the window.
+  // The sample's store and clock outlive the window.
   TForm4(const duz::Sample& sample, duz::Clock& clock, QWidget* parent = nullptr);
 
   // Where AllClick reads the house: the house index in column 0 of the house list's current row

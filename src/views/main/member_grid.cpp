@@ -55,7 +55,8 @@ QString member_caption(const Sample& sample, int32_t h) {
   return QString::fromStdString(utf8(t));
 }
 
-MemberGridModel::MemberGridModel(const Sample& sample, QObject* parent) : QAbstractTableModel(parent), sample_(sample) {}
+MemberGridModel::MemberGridModel(const Sample& sample, QObject* parent)
+    : QAbstractTableModel(parent), sample_(sample) {}
 
 int MemberGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 

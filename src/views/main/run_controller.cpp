@@ -124,7 +124,13 @@ void GuiRunHost::finishing(int32_t done, int32_t total) {
 
 RunController::RunController(duz::Store& store, duz::RunRequests& requests, duz::Clock& clock, RunWindow& window,
                              SampleState& state, QObject* parent)
-    : QObject(parent), store_(store), requests_(requests), clock_(clock), window_(window), state_(state), host_(*this) {}
+    : QObject(parent),
+      store_(store),
+      requests_(requests),
+      clock_(clock),
+      window_(window),
+      state_(state),
+      host_(*this) {}
 
 void RunController::setPopup(TForm5* popup) {
   popup_ = popup;

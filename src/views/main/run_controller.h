@@ -119,8 +119,8 @@ class RunController final : public QObject {
   // The controller sets `state` as the run goes (a stage: running; the last steps: finishing; after
   // them, or after a resumed stage: paused or idle). The windows that show the sample follow it.
   // `requests` are the store's, where closing the program asks a stage to stop.
-  RunController(duz::Store& store, duz::RunRequests& requests, duz::Clock& clock, RunWindow& window,
-                SampleState& state, QObject* parent = nullptr);
+  RunController(duz::Store& store, duz::RunRequests& requests, duz::Clock& clock, RunWindow& window, SampleState& state,
+                QObject* parent = nullptr);
 
   void setPopup(TForm5* popup);
   TForm5* popup() const { return popup_; }

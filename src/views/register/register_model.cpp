@@ -22,7 +22,8 @@ QString kanji(int64_t n) { return q(duz::kanji_numeral(n)); }
 
 }  // namespace
 
-RegisterModel::RegisterModel(const duz::Sample& sample, QObject* parent) : QAbstractTableModel(parent), sample_(sample) {}
+RegisterModel::RegisterModel(const duz::Sample& sample, QObject* parent)
+    : QAbstractTableModel(parent), sample_(sample) {}
 
 void RegisterModel::refresh() {
   beginResetModel();

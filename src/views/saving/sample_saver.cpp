@@ -75,7 +75,8 @@ bool SampleSaver::mayReplaceCsvPair(const QString& folder) {
 bool SampleSaver::save(Format format, const QString& target) {
   const std::filesystem::path path = path_of(target);
   auto write = [format, path, sample = sample_](const SampleWorker::Progress& progress) {
-    return format == Format::Csv ? duz::write_sample_csv(sample, path) : duz::write_sample_sqlite(sample, path, progress);
+    return format == Format::Csv ? duz::write_sample_csv(sample, path)
+                                 : duz::write_sample_sqlite(sample, path, progress);
   };
   // The CSV writer does not tell how far it is: the bar then only shows that work goes on.
   return writeInWorker(format == Format::Csv ? QStringLiteral("CSV ファイルを保存しています: %1").arg(target)

@@ -22,9 +22,9 @@ class StatisticsWindow : public QWidget {
  public:
   explicit StatisticsWindow(QWidget* parent = nullptr);
 
-  // Computes the series of the sample in the store and shows them; the store is read only here.
+  // Computes the series of the sample and shows them; the sample is read only here.
   void showSample(const duz::Sample& sample);
-  // Shows the series computed of the sample in `store`, with its counts and present day.
+  // Shows the series computed of `sample`, with its counts and present day.
   void showStatistics(duz::SampleStatistics stats, const duz::Sample& sample);
   // Empty charts and "作成中" in place of the figures, while a run rewrites the sample.
   void showRewriting();
