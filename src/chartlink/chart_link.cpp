@@ -6,7 +6,6 @@
 #include "chartlink/chart_text.h"
 #include "generation/branches.h"
 #include "population/dictionaries.h"
-#include "population/store.h"
 
 namespace duz {
 namespace {
@@ -62,14 +61,14 @@ void CopydataPeer::bring_to_foreground() {
 }
 
 ChartLink::ChartLink(Store& store, ChartWindow& window, ChartPeer& peer)
-    : store_(store), window_(window), peer_(peer) {}
+    : store_(store), sample_(store), window_(window), peer_(peer) {}
 
 std::optional<int32_t> ChartLink::selected_house(int32_t row) {
   const std::string text = row >= 1 && row <= window_.row_count() ? window_.house_text(row) : std::string();
   const std::optional<int32_t> h = parse_house(text);
   if (!h) {
     window_.show_status("'" + text + "' は家の番号ではありません");
-  } else if (*h < 1 || *h > store_.HouseCount) {
+  } else if (*h < 1 || *h > sample_.HouseCount) {
     window_.show_status("家 " + text + " はありません");
     return std::nullopt;
   }
@@ -146,10 +145,10 @@ void ChartLink::auto_send() {
     }
     const std::optional<int32_t> house = selected_house(window_.current_row());
     if (!house) return;
-    TDateRec& h = store_.Houses[static_cast<std::size_t>(*house)];
+    const auto count = [&] { return sample_.Houses[static_cast<std::size_t>(*house)].branch_count; };
     // Large samples are left uncounted by the run; count them now so that they still qualify.
-    if (h.branch_count == -1) make_bunnke_suu(store_, 1);
-    if (h.branch_count >= kAutoBranchCount) {
+    if (count() == -1) make_bunnke_suu(store_, 1);
+    if (count() >= kAutoBranchCount) {
       window_.repaint_list();
       send_bunnke();
       return;

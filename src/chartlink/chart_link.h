@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/copydata.h"
+#include "population/sample.h"
 
 namespace duz {
 
@@ -120,7 +121,8 @@ class ChartLink {
  private:
   std::optional<int32_t> selected_house(int32_t row);
 
-  Store& store_;
+  Store& store_;  // for the chart text and the branch counts, which write it
+  const Sample sample_;
   ChartWindow& window_;
   ChartPeer& peer_;
   std::vector<std::string> Memouke_;

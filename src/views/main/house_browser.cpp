@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "generation/branches.h"
-#include "population/store.h"
 #include "views/grid/window_placement.h"
 #include "views/house_record/house_record_window.h"
 #include "views/main/run_controller.h"
@@ -19,6 +18,7 @@ HouseBrowser::HouseBrowser(duz::Store& store, BrowserWindow& window, const Sampl
                            QObject* parent)
     : QObject(parent),
       store_(store),
+      sample_(store),
       window_(window),
       state_(state),
       cursor_(cursor),
@@ -60,7 +60,7 @@ bool HouseBrowser::listHasData() const { return !list().cell(0, 1).isEmpty(); }
 
 void HouseBrowser::disp_kojinn() {
   QProgressBar* bar = window_.listProgressBar();
-  bar->setRange(0, std::max(1, store_.HouseCount));
+  bar->setRange(0, std::max(1, sample_.HouseCount));
   bar->setValue(0);
   bar->show();
   houseList_->showAll(window_.address1(), [bar](int32_t done, int32_t) {
@@ -74,7 +74,7 @@ void HouseBrowser::disp_kojinn_one(int32_t h) {
   members_->show(h);
   StringGrid& grid = *window_.memberGrid();
   grid.setRow(grid.rowCount() - 1);
-  window_.setMemberCaption(member_caption(store_, h));
+  window_.setMemberCaption(member_caption(sample_, h));
 }
 
 void HouseBrowser::SG2Db() {
@@ -84,7 +84,7 @@ void HouseBrowser::SG2Db() {
   disp_kojinn_one(h);
   if (form4_ && form4_->isVisible()) {
     form4_->All_disp(h);
-    const TDateRec& house = store_.Houses[static_cast<std::size_t>(h)];
+    const TDateRec& house = sample_.Houses[static_cast<std::size_t>(h)];
     form4_->setScores(house.intellect, house.wealth, house.strength);
   }
 }
@@ -109,8 +109,8 @@ void HouseBrowser::Button1Click() {
   const int32_t selected = selectedHouse();
   const std::vector<int32_t> rows = duz::number_line(store_, selected);
   if (rows.empty()) return;
-  TDateRec& rootHouse = store_.Houses[static_cast<std::size_t>(rows.front())];
-  if (rootHouse.branch_count < 0) {
+  const auto rootCount = [&] { return sample_.Houses[static_cast<std::size_t>(rows.front())].branch_count; };
+  if (rootCount() < 0) {
     QProgressBar* bar = window_.listProgressBar();
     cursor_.set(Qt::WaitCursor);
     bar->setRange(0, 1);
@@ -124,7 +124,7 @@ void HouseBrowser::Button1Click() {
   }
   // A line without branch houses is listed alone, with a beep, whether its count was known or
   // just made.
-  if (rootHouse.branch_count == 0) QApplication::beep();
+  if (rootCount() == 0) QApplication::beep();
 
   houseList_->showListing(rows, window_.address1());
   list().setRow(1);
@@ -154,9 +154,9 @@ void HouseBrowser::StringGrid1DblClick() {
   const int32_t h = selectedHouse();
   const StringGrid& grid = *window_.memberGrid();
   const int r = grid.row();
-  if (h <= 0 || h > store_.house_capacity()) return;
+  if (h <= 0 || h > sample_.house_capacity()) return;
   if (grid.cell(1, r).isEmpty() && grid.cell(2, r).isEmpty()) return;
-  const TDateRec& house = store_.Houses[static_cast<std::size_t>(h)];
+  const TDateRec& house = sample_.Houses[static_cast<std::size_t>(h)];
   const auto b = static_cast<std::size_t>(r - 1);
   if (r < 1 || b >= house.block_starts.size() || b >= house.block_ends.size()) return;
   form4_->showBlock(h, house.block_starts[b], house.block_ends[b]);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "population/sample.h"
 #include "views/grid/string_grid.h"
 #include "views/main/house_list.h"
 #include "views/main/member_grid.h"
@@ -81,8 +82,10 @@ class HouseBrowser final : public QObject {
   bool listHasData() const;
   StringGrid& list() const { return *window_.houseList(); }
 
-  // Writes only the branch counts and depths of a listed line (Button1Click).
+  // Writes only the branch counts and depths of a listed line (Button1Click), through the steps
+  // that count them; everything else reads the sample.
   duz::Store& store_;
+  const duz::Sample sample_;
   BrowserWindow& window_;
   const SampleState& state_;
   ScreenCursor& cursor_;
