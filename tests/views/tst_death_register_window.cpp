@@ -232,6 +232,9 @@ class TestTForm2 : public QObject {
     QVERIFY(!services.empty());
     const QString shown = memorial.model().text(0, MemorialModel::AddressCol);
     QVERIFY2(shown.startsWith(q("京都府下京区")), qPrintable(shown));
+    if (const QByteArray shots = qgetenv("DUZ_SCREENSHOTS"); !shots.isEmpty()) {
+      memorial.grab().save(QString::fromUtf8(shots) + q("/nenki_address.png"));
+    }
     file = dir.filePath(QStringLiteral("nenki.csv"));
     QVERIFY(memorial.saveCsv());
     main.worker().waitForIdle();
