@@ -152,10 +152,20 @@ void remove_stale_temporaries(const fs::path& file) {
   ::closedir(d);
 }
 
-// The mask of the process's new files, read once: reading it means setting it, which would race
-// with another thread's reading.
+// The mask of the process's new files, read once from the system's status of the process: umask()
+// reads it only by setting it, and meanwhile another thread's new files and folders (a many-temple
+// run's workers) would be made under the mask set. The kernels that do not show it (before Linux
+// 4.7) leave only that way.
 mode_t process_umask() {
   static const mode_t mask = [] {
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+      char line[256];
+      unsigned value = 0;
+      bool found = false;
+      while (!found && std::fgets(line, sizeof line, status) != nullptr) found = std::sscanf(line, "Umask: %o", &value) == 1;
+      std::fclose(status);
+      if (found) return static_cast<mode_t>(value);
+    }
     const mode_t m = ::umask(0);
     ::umask(m);
     return m;
