@@ -16,6 +16,7 @@
 #include "export/data_dictionary.h"
 #include "export/utf8_texts.h"
 #include "generation/extinction.h"
+#include "platform/parallel.h"
 #include "platform/sjis.h"
 #include "platform/tdatetime.h"
 #include "population/fields.h"
@@ -482,8 +483,10 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
   std::atomic<int64_t> done{0};
   if (progress) progress(0, total);
 
-  // Persons in slices of at least 100 000, one thread each.
-  const int32_t threads = std::clamp<int32_t>(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, 4);
+  // Persons in slices of at least 100 000, one thread each (none but this one on a single
+  // processor, a worker of a many-temple run: the slices are then written first, in turn).
+  const bool alone = hardware_threads() == 1;
+  const int32_t threads = std::clamp<int32_t>(static_cast<int32_t>(hardware_threads()), 1, 4);
   const int32_t count = std::clamp<int32_t>(persons / 100'000, 1, threads);
   std::vector<Slice> slices(static_cast<std::size_t>(count));
   for (int32_t k = 0; k < count; ++k) {
@@ -497,10 +500,12 @@ WriteResult write_sample_sqlite(const Store& s, const fs::path& file, const Writ
     std::atomic<int32_t> finished{0};
     std::vector<std::thread> workers;
     for (Slice& sl : slices) {
-      workers.emplace_back([&s, &people, &sl, &done, &finished] {
+      const auto write = [&s, &people, &sl, &done, &finished] {
         write_slice(s, people, sl, done);
         ++finished;
-      });
+      };
+      if (alone) write();
+      else workers.emplace_back(write);
     }
 
     Database db(temp.temp_name());
