@@ -138,6 +138,10 @@ constexpr Row kBefore[] = {
      "double quotes in a query."},
 
     // the view parents
+    {"offspring", "parent", database,
+     "A parent's person (`families.husband` or `families.wife`); the table is kept in order of (parent, child), so "
+     "a person's children are one range of its key."},
+    {"offspring", "child", database, "A child of that parent in any of the parent's families (`children.child`)."},
     {"parents", "person", database, "A child's person (`children.child`)."},
     {"parents", "father", database, "The husband of the child's family; NULL when the family has none."},
     {"parents", "mother", database, "The wife of the child's family; NULL when the family has none."},

@@ -14,7 +14,9 @@ namespace duz {
 
 class Store;
 
-// Told the records written so far and the records to write in all (houses and persons together).
+// Told the work done so far and the work in all, in rows: every row written, copied from one file
+// into another or passed by an index build counts once, so the figure moves through every phase.
+// Called from the calling thread only.
 using WriteProgress = std::function<void(int64_t done, int64_t total)>;
 
 // Writes houses 1 … HouseCount and persons 1 … PersonCount − 1 into the database file `file`,

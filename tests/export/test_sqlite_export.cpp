@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -126,8 +127,10 @@ TEST_F(SqliteExport, GeneratedSampleReadsBackFieldByField) {
   const WriteResult r = write_sample_sqlite(*s, dir_ / "sample.db", [&](int64_t done, int64_t total) { told.emplace_back(done, total); });
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(listing(), "sample.db ");
-  const int64_t total = s->PersonCount - 1 + s->HouseCount;
+  // The work counts every record written, copied and indexed: more than the records themselves.
   ASSERT_FALSE(told.empty());
+  const int64_t total = told.front().second;
+  EXPECT_GT(total, s->PersonCount - 1 + s->HouseCount);
   EXPECT_EQ(told.front(), std::make_pair(int64_t{0}, total));
   EXPECT_EQ(told.back(), std::make_pair(total, total));
 
@@ -169,13 +172,19 @@ TEST_F(SqliteExport, GeneratedSampleReadsBackFieldByField) {
             (std::vector<std::string>{"text", "integer", "integer"}));
 }
 
-// A sample large enough to be written by several threads reads back whole, in index order.
-TEST_F(SqliteExport, LargeSampleReadsBackWhole) {
+// 20 founding houses from 1600: some 250 000 records, written in several slices.
+auto twenty_houses() {
   auto s = make_store(1'000'000, 20'000);
   BoxTexts boxes = boxes_with(*s, {{Box::FounderHouseCount, "20"}, {Box::StartYear, "1600"}});
   FixedClock clock(s->Today, 3);
   RunHost host;
   create_sample(*s, host, boxes, clock);
+  return s;
+}
+
+// A sample large enough to be written by several threads reads back whole, in index order.
+TEST_F(SqliteExport, LargeSampleReadsBackWhole) {
+  auto s = twenty_houses();
   ASSERT_GT(s->PersonCount, 200'001);  // two slices at least
   ASSERT_TRUE(write_sample_sqlite(*s, dir_ / "large.db").ok);
   Db db(dir_ / "large.db");
@@ -203,6 +212,40 @@ TEST_F(SqliteExport, LargeSampleReadsBackWhole) {
             (std::vector<std::string>{std::to_string(elsewhere), std::to_string(elsewhere - divorce_only)}));
   EXPECT_TRUE(db.rows("PRAGMA foreign_key_check").empty());
   EXPECT_EQ(listing(), "large.db ");
+}
+
+// The progress told to the caller follows the work through every phase, the copies and the index
+// builds included: it starts at 0 and keeps one total, never goes back and reaches the total only
+// with the last report; and it is not left near the end while work goes on
+// (a writer that counts only the rows it binds sits at 99 % for half its time). The share of time
+// is a proportion of the writer's own run, so it holds on a slow machine as on a fast one.
+TEST_F(SqliteExport, ProgressFollowsEveryPhase) {
+  auto s = twenty_houses();
+  struct Report {
+    int64_t done, total;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::vector<Report> reports;
+  ASSERT_TRUE(write_sample_sqlite(*s, dir_ / "p.db", [&reports](int64_t done, int64_t total) {
+                reports.push_back({done, total, std::chrono::steady_clock::now()});
+              }).ok);
+  ASSERT_GE(reports.size(), 3u);
+  const int64_t total = reports.front().total;
+  ASSERT_GT(total, s->PersonCount);
+  EXPECT_EQ(reports.front().done, 0);
+  EXPECT_EQ(reports.back().done, total);
+  for (std::size_t k = 1; k < reports.size(); ++k) {
+    EXPECT_EQ(reports[k].total, total);
+    EXPECT_GE(reports[k].done, reports[k - 1].done) << "report " << k;
+    if (k + 1 < reports.size()) {
+      EXPECT_LT(reports[k].done, total) << "report " << k;
+    }
+  }
+  const auto near_end = std::find_if(reports.begin(), reports.end(),
+                                     [total](const Report& r) { return r.done >= total - total / 50; });
+  const double all = std::chrono::duration<double>(reports.back().at - reports.front().at).count();
+  const double last = std::chrono::duration<double>(reports.back().at - near_end->at).count();
+  EXPECT_LT(last, all / 4) << "the last 2 % of the work reported took " << last << " s of " << all << " s";
 }
 
 // The register lists each deceased person once, in order of death, by the record that stands for the
@@ -291,6 +334,16 @@ TEST_F(SqliteExport, FamiliesChildrenParentsAndPersonsOfAGeneratedSample) {
   auto view = db.rows("SELECT person, father, mother FROM parents");
   std::sort(view.begin(), view.end());
   EXPECT_EQ(view, parents);
+  // offspring: each parent of each child once, in the order of its key (compared as numbers).
+  std::set<std::pair<int64_t, int64_t>> pairs;
+  for (const auto& row : parents) {
+    for (const std::size_t p : {1u, 2u}) {
+      if (row[p] != "NULL") pairs.insert({std::stoll(row[p]), std::stoll(row[0])});
+    }
+  }
+  std::vector<std::vector<std::string>> offspring;
+  for (const auto& [parent, child] : pairs) offspring.push_back({std::to_string(parent), std::to_string(child)});
+  EXPECT_EQ(db.rows("SELECT parent, child FROM offspring"), offspring);
   EXPECT_TRUE(db.rows("PRAGMA foreign_key_check").empty());
 
   std::vector<std::vector<std::string>> persons;
@@ -316,6 +369,8 @@ TEST_F(SqliteExport, FamilyLookUpsUseIndexes) {
       "SELECT c.child FROM families f JOIN children c ON c.family = f.family WHERE f.husband = 1 AND f.wife = 2",
       "SELECT wife FROM families WHERE husband = 1 UNION SELECT husband FROM families WHERE wife = 1",
       "SELECT * FROM register WHERE death BETWEEN '1850-01-01' AND '1850-12-31'",
+      "WITH RECURSIVE d(p) AS (SELECT 1 UNION SELECT o.child FROM d JOIN offspring o ON o.parent = d.p ORDER BY 1) "
+      "SELECT count(*) FROM d",
       "WITH RECURSIVE d(p) AS (SELECT 1 UNION SELECT c.child FROM d JOIN families f ON f.husband = d.p "
       "JOIN children c ON c.family = f.family UNION SELECT c.child FROM d JOIN families f ON f.wife = d.p "
       "JOIN children c ON c.family = f.family ORDER BY 1) SELECT count(*) FROM d",
@@ -334,6 +389,7 @@ TEST_F(SqliteExport, FamilyLookUpsUseIndexes) {
   EXPECT_EQ(db.rows(queries[1]), (std::vector<std::vector<std::string>>{{"8"}, {"4"}}));
   EXPECT_EQ(db.rows(queries[2]), (std::vector<std::vector<std::string>>{{"2"}, {"6"}}));
   EXPECT_EQ(db.rows(queries[4])[0][0], "5");
+  EXPECT_EQ(db.rows(queries[5])[0][0], "5");
 }
 
 // How the sample was made and what it holds: the program's version, the seed of its run (none for
