@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Many temples, timed whole: N default temples into CSV folders and into one SQLite database on
-# every core, then the rate per temple on 2 cores against the rate on every core (the work should
-# scale with the cores: 2 cores' rate near every core's times 2 / cores). Figures by /usr/bin/time.
+# every core, then the rate per temple on 2 cores against the rate of the first run on every core
+# (the work should scale with the cores: 2 cores' rate near every core's times 2 / cores), by wall
+# clock and by processor time per temple. Figures by /usr/bin/time.
 #   bash bench/temples.sh [BATCH_TOOL] [N]     (defaults: build/bin/duzavuru-batch, 10000)
 set -euo pipefail
 tool=${1:-build/bin/duzavuru-batch}
@@ -12,27 +13,31 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/duz-temples-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 run=(--seed 1 --today 2026-12-30 -q)
 
-# Prints the wall seconds and the peak memory of one run of the tool with its arguments.
+# Prints the wall seconds, the processor seconds (user + system) and the peak memory of one run of
+# the tool with its arguments; keeps the wall and processor seconds in $work/last.
 timed() {
   local what=$1; shift
-  /usr/bin/time -f '%e %M' -o "$work/time" "$@" > "$work/summary"
-  read -r secs kib < "$work/time"
-  printf '%-44s %8.2f s  %7d MiB peak  %s\n' "$what" "$secs" $((kib / 1024)) "$(grep -o '"persons":[0-9]*' "$work/summary")"
-  echo "$secs" > "$work/last"
+  /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" > "$work/summary"
+  read -r secs user sys kib < "$work/time"
+  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')
+  printf '%-44s %8.2f s  %8.2f s cpu  %7d MiB peak  %s\n' "$what" "$secs" "$cpu" $((kib / 1024)) \
+    "$(grep -o '"persons":[0-9]*' "$work/summary")"
+  echo "$secs $cpu" > "$work/last"
 }
 
-timed "$n temples into folders, $cores workers" "$tool" "${run[@]}" --temples "$n" --out "$work/out"
+timed "$n temples into folders, $cores workers" "$tool" "${run[@]}" --temples "$n" --jobs "$cores" --out "$work/out"
+read -r all all_cpu < "$work/last"
 rm -rf "$work/out"
 timed "$n temples into one SQLite database" "$tool" "${run[@]}" --temples "$n" --sqlite "$work/t.db"
 rm -f "$work/t.db"
 
-# The rate per temple: a tenth of the run (at least 200 temples) on every core and on cores 0 and 1.
+# The rate per temple on cores 0 and 1: a tenth of the run (at least 200 temples), against the
+# first run's on every core (long enough that the start and the end weigh little).
 m=$(( n / 10 > 200 ? n / 10 : 200 ))
-timed "$m temples into folders, $cores workers" "$tool" "${run[@]}" --temples "$m" --jobs "$cores" --out "$work/all"
-all=$(cat "$work/last")
-rm -rf "$work/all"
 timed "$m temples into folders, 2 workers on 2 cores" taskset -c 0,1 "$tool" "${run[@]}" --temples "$m" --jobs 2 --out "$work/two"
-two=$(cat "$work/last")
-awk -v a="$all" -v t="$two" -v c="$cores" 'BEGIN {
+read -r two two_cpu < "$work/last"
+awk -v n="$n" -v m="$m" -v a="$all" -v ac="$all_cpu" -v t="$two" -v tc="$two_cpu" -v c="$cores" 'BEGIN {
   printf "2 cores: %.1f temples/s; %d cores: %.1f temples/s; 2-core rate / (all-core rate x 2/%d) = %.2f\n",
-         '"$m"' / t, c, '"$m"' / a, c, ('"$m"' / t) / (('"$m"' / a) * 2 / c) }'
+         m / t, c, n / a, c, (m / t) / ((n / a) * 2 / c)
+  printf "processor time a temple: %.2f ms on 2 cores, %.2f ms on %d cores (%.2fx)\n",
+         1000 * tc / m, 1000 * ac / n, c, (ac / n) / (tc / m) }'

@@ -91,12 +91,11 @@ WriteResult write_sample_csv(const Sample& s, const fs::path& dir, CsvEncoding e
   // The families are derived while the persons and the houses are written.
   std::optional<People> derived;
   std::vector<Family> families;
-  run_slices(2, [&](std::size_t slice) {
-    if (slice == 1) {
-      derived.emplace(s);
-      families = families_of(s, *derived);
-      return;
-    }
+  const auto derive = [&] {
+    derived.emplace(s);
+    families = families_of(s, *derived);
+  };
+  const auto write_pair = [&] {
     if (persons.ok()) {
       write_csv(persons, encoding, persons_csv_header(), static_cast<std::size_t>(s.PersonCount - 1),
                 [&](CsvRows& csv, std::size_t first, std::size_t last) {
@@ -116,7 +115,14 @@ WriteResult write_sample_csv(const Sample& s, const fs::path& dir, CsvEncoding e
               },
               how);
     houses.finish();
-  });
+  };
+  // With one processor (a worker of a many-temple run) a helper thread would only take turns.
+  if (hardware_threads() > 1) {
+    run_slices(2, [&](std::size_t slice) { slice == 1 ? derive() : write_pair(); });
+  } else {
+    write_pair();
+    derive();
+  }
   if (!persons.ok()) return persons.failure();
   if (!houses.ok()) return houses.failure();
   const People& people = *derived;

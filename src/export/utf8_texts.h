@@ -4,21 +4,36 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/sjis.h"
 
 namespace duz {
 
+namespace detail {
+// The slots of Utf8TextWriter's tables: a single byte's, and a lead and trail byte's.
+struct Utf8Tables {
+  std::array<std::atomic<std::uint32_t>, 256> singles{};
+  std::array<std::atomic<std::uint32_t>, 65536> pairs{};
+};
+inline constinit Utf8Tables utf8_tables{};
+}  // namespace detail
+
 // Shift-JIS texts of the records to UTF-8, character by character from tables filled on first
 // use. A text with anything but whole characters (a double-byte character cut in half, an
 // unmapped byte) is converted as a whole by the platform's converter, which decides how such bytes
 // read; the tables agree with it on every whole character.
+//
+// The tables are the process's, shared by every writer on every thread: a writer costs nothing to
+// make, and a character is converted once for the whole run, not once for each file (a
+// many-temple run writes four files a temple). A slot is filled by whichever thread first needs
+// it; two threads filling it at once store the same value.
 class Utf8TextWriter {
  public:
   // The most bytes a text of n Shift-JIS bytes takes in UTF-8: a single byte (a half-width kana)
@@ -30,21 +45,21 @@ class Utf8TextWriter {
     char* const start = p;
     for (std::size_t i = 0; i < s.size();) {
       const auto b = static_cast<unsigned char>(s[i]);
-      const Entry* e = &single(b);
+      Entry e = single(b);
       std::size_t used = 1;
-      if (e->len == kInvalid) {
+      if (e.len == kInvalid) {
         if (i + 1 < s.size()) {
-          e = &pair(b, static_cast<unsigned char>(s[i + 1]));
+          e = pair(b, static_cast<unsigned char>(s[i + 1]));
           used = 2;
         }
-        if (e->len == kInvalid) {
+        if (e.len == kInvalid) {
           const std::string whole = utf8(s);
           return std::copy(whole.begin(), whole.end(), start);
         }
       }
       // Three bytes copied whatever the length: each byte read has room for three.
-      std::memcpy(p, e->bytes, 3);
-      p += e->len;
+      std::memcpy(p, e.bytes, 3);
+      p += e.len;
       i += used;
     }
     return p;
@@ -80,26 +95,26 @@ class Utf8TextWriter {
     return e;
   }
 
-  const Entry& single(unsigned char b) {
-    Entry& e = singles_[b];
-    if (e.len == kUnknown) {
-      const char c = static_cast<char>(b);
-      e = entry_of(std::string_view(&c, 1));
+  static_assert(sizeof(Entry) == sizeof(std::uint32_t));
+  // An entry in a slot of the tables; 0 (len kUnknown) until the slot is filled.
+  static Entry entry_at(std::atomic<std::uint32_t>& slot, std::string_view sjis) {
+    std::uint32_t v = slot.load(std::memory_order_relaxed);
+    if (v == 0) {
+      v = std::bit_cast<std::uint32_t>(entry_of(sjis));
+      slot.store(v, std::memory_order_relaxed);
     }
-    return e;
+    return std::bit_cast<Entry>(v);
   }
 
-  const Entry& pair(unsigned char lead, unsigned char trail) {
-    Entry& e = pairs_[static_cast<std::size_t>(lead) << 8 | trail];
-    if (e.len == kUnknown) {
-      const char c[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-      e = entry_of(std::string_view(c, 2));
-    }
-    return e;
+  static Entry single(unsigned char b) {
+    const char c = static_cast<char>(b);
+    return entry_at(detail::utf8_tables.singles[b], std::string_view(&c, 1));
   }
 
-  std::array<Entry, 256> singles_{};
-  std::vector<Entry> pairs_ = std::vector<Entry>(65536);
+  static Entry pair(unsigned char lead, unsigned char trail) {
+    const char c[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    return entry_at(detail::utf8_tables.pairs[static_cast<std::size_t>(lead) << 8 | trail], std::string_view(c, 2));
+  }
 };
 
 }  // namespace duz

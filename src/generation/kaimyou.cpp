@@ -114,16 +114,20 @@ PosthumousParts::PosthumousParts(const Dictionaries& dict) {
     Dict& x = dicts_[static_cast<std::size_t>(d)];
     x.entries = &dict.KaimyouParts[static_cast<std::size_t>(d)];
     x.count = std::clamp(dict.DictCount[static_cast<std::size_t>(d)], 0, kKaimyouSlots);
-    x.keys.reserve(static_cast<std::size_t>(x.count));
-    for (int32_t i = 1; i <= x.count; ++i) x.keys.push_back(key_of((*x.entries)[static_cast<std::size_t>(i)]));
-    std::sort(x.keys.begin(), x.keys.end());
-    x.keys.erase(std::unique(x.keys.begin(), x.keys.end()), x.keys.end());
+    x.held.assign(kKeys / 64, 0);
+    for (int32_t i = 1; i <= x.count; ++i) {
+      const uint32_t key = key_of((*x.entries)[static_cast<std::size_t>(i)]);
+      uint64_t& word = x.held[key / 64];
+      const uint64_t bit = uint64_t{1} << (key % 64);
+      if ((word & bit) == 0) ++x.distinct;
+      word |= bit;
+    }
   }
 }
 
 bool PosthumousParts::holds(int d, uint32_t key) const {
-  const auto& keys = dicts_[static_cast<std::size_t>(d)].keys;
-  return std::binary_search(keys.begin(), keys.end(), key);
+  const auto& held = dicts_[static_cast<std::size_t>(d)].held;
+  return key < kKeys && !held.empty() && (held[key / 64] >> (key % 64) & 1) != 0;
 }
 
 uint32_t PosthumousParts::key_of(const SjisText<2>& c) {

@@ -25,17 +25,20 @@ class PosthumousParts {
   int32_t count(int d) const { return dicts_[static_cast<std::size_t>(d)].count; }
   const SjisText<2>& entry(int d, int32_t i) const { return (*dicts_[static_cast<std::size_t>(d)].entries)[static_cast<std::size_t>(i)]; }
   // Number of different characters among those entries.
-  int32_t distinct(int d) const { return static_cast<int32_t>(dicts_[static_cast<std::size_t>(d)].keys.size()); }
+  int32_t distinct(int d) const { return dicts_[static_cast<std::size_t>(d)].distinct; }
   bool holds(int d, uint32_t key) const;
 
   // A character as one comparable number (its length and bytes).
   static uint32_t key_of(const SjisText<2>& c);
 
  private:
+  // Every key key_of gives: a length of at most 2 above two bytes.
+  static constexpr std::size_t kKeys = std::size_t{SjisText<2>::capacity + 1} << 16;
   struct Dict {
     const std::array<SjisText<2>, kKaimyouSlots + 1>* entries = nullptr;
     int32_t count = 0;
-    std::vector<uint32_t> keys;  // sorted distinct characters
+    int32_t distinct = 0;
+    std::vector<uint64_t> held;  // a bit for each key, set for the characters of the entries
   };
   std::array<Dict, kDictFiles + 1> dicts_{};
 };

@@ -1,7 +1,10 @@
 #include "generation/run.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "generation/branches.h"
 #include "generation/extinction.h"
@@ -80,25 +83,26 @@ RunOutcome make_sample(Store& s, RunHost& host, BoxTexts& boxes, Clock& clock) {
 }
 
 RunOutcome create_sample(Store& s, RunHost& host, BoxTexts& boxes, Clock& clock) {
-  const auto records = static_cast<std::size_t>(std::max(s.PersonCount - 1, 0));
-  run_ranges(records, slice_count(records, 1 << 16, hardware_threads()),
-             [&s](std::size_t, std::size_t begin, std::size_t end) {
-               for (std::size_t i = begin; i < end; ++i) {
-                 TDateRec2& p = s.Persons[static_cast<int32_t>(i + 1)];
-                 p.away = 0;
-                 p.natal_house = 0;
-                 p.went_to = 0;
-                 p.natal_person = 0;
-               }
-             });
+  // The previous run's natal links and away marks go with its records, cleared by make_shoki.
   RunOutcome outcome = make_sample(s, host, boxes, clock);
   // The natal pass's sweep of the table reads no posthumous name: it runs on the other threads
   // while the names are given on this one, which alone talks to the host.
   const unsigned threads = hardware_threads();
   std::optional<NatalPassStart> natal;
+  std::atomic<bool> indexed{false};
   run_slices(threads > 1 ? 2 : 1, [&](std::size_t k) {
-    if (k == 0) kai_saku(s, &host);
-    if (k == 1 || threads == 1) natal.emplace(s, std::max(threads - 1, 1u));
+    if (k == 0) {
+      kai_saku(s, &host);
+      // The windows go on answering while the natal pass's index is still being made.
+      while (threads > 1 && !indexed.load(std::memory_order_acquire)) {
+        host.yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    }
+    if (k == 1 || threads == 1) {
+      natal.emplace(s, std::max(threads - 1, 1u));
+      indexed.store(true, std::memory_order_release);
+    }
   });
   link_natal_houses(s, *natal, &host);
   // The windows answer between the last steps too.

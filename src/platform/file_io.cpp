@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/sjis.h"
 
@@ -151,6 +152,27 @@ void remove_stale_temporaries(const fs::path& file) {
   ::closedir(d);
 }
 
+// The mask of the process's new files, read once from the system's status of the process: umask()
+// reads it only by setting it, and meanwhile another thread's new files and folders (a many-temple
+// run's workers) would be made under the mask set. The kernels that do not show it (before Linux
+// 4.7) leave only that way.
+mode_t process_umask() {
+  static const mode_t mask = [] {
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+      char line[256];
+      unsigned value = 0;
+      bool found = false;
+      while (!found && std::fgets(line, sizeof line, status) != nullptr) found = std::sscanf(line, "Umask: %o", &value) == 1;
+      std::fclose(status);
+      if (found) return static_cast<mode_t>(value);
+    }
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+  }();
+  return mask;
+}
+
 // The exclusive lock of a folder's writers of a pair, on a file left in the folder.
 class FolderLock {
  public:
@@ -251,8 +273,10 @@ Target target_of(const fs::path& name) {
 
 std::string shown_name(const fs::path& name) { return name == "-" ? "standard output" : shown(name.string()); }
 
-TempFileBeside::TempFileBeside(const fs::path& name, int part) : name_(name) {
-  const Target t = target_of(name);
+TempFileBeside::TempFileBeside(const fs::path& name, int part, bool keep_open)
+    : TempFileBeside(name, target_of(name), part, keep_open) {}
+
+TempFileBeside::TempFileBeside(const fs::path& name, const Target& t, int part, bool keep_open) : name_(name) {
   if (t.error != 0) {
     fail(t.error);
     return;
@@ -272,7 +296,7 @@ TempFileBeside::TempFileBeside(const fs::path& name, int part) : name_(name) {
     // A stopping signal between making the file and registering it would leave it behind (other
     // threads make temporaries while its handler runs).
     const SignalsWait wait;
-    fd = ::mkstemps(tmpl.data(), 4);
+    fd = ::mkostemps(tmpl.data(), 4, O_CLOEXEC);
     if (fd >= 0) slot_ = register_temporary(tmpl);
     else err = errno;
   }
@@ -281,13 +305,15 @@ TempFileBeside::TempFileBeside(const fs::path& name, int part) : name_(name) {
     return;
   }
   temp_ = tmpl;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  ::close(fd);
+  ::fchmod(fd, 0666 & ~process_umask());
+  if (keep_open) fd_ = fd;
+  else ::close(fd);
 }
 
+int TempFileBeside::take_descriptor() { return std::exchange(fd_, -1); }
+
 TempFileBeside::~TempFileBeside() {
+  if (fd_ >= 0) ::close(fd_);
   if (holds_ != Holds::nothing && !temp_.empty()) ::unlink(temp_.c_str());
   unregister_temporary(slot_);
 }
@@ -339,8 +365,8 @@ OutputFile::OutputFile(const fs::path& name) : name_(name), target_(target_of(na
   }
   switch (target_.kind) {
     case Target::Kind::replace:
-      temp_.emplace(name);
-      if (temp_->ok()) fd_ = ::open(temp_->temp_name().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      temp_.emplace(name, target_, -1, true);
+      if (temp_->ok()) fd_ = temp_->take_descriptor();
       break;
     case Target::Kind::through:
       // As a shell's redirection opens it: a FIFO waits here for its reader.

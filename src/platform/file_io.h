@@ -53,7 +53,11 @@ class OutputFile;
 // regular file": a writer that needs a file of its own to build (the database) cannot write there.
 class TempFileBeside {
  public:
-  explicit TempFileBeside(const std::filesystem::path& name, int part = -1);
+  // keep_open: the descriptor of the new file stays open for take_descriptor (a writer of it then
+  // opens it no second time).
+  explicit TempFileBeside(const std::filesystem::path& name, int part = -1, bool keep_open = false);
+  // The same for a name whose target_of is known already.
+  TempFileBeside(const std::filesystem::path& name, const Target& target, int part, bool keep_open);
   ~TempFileBeside();
   TempFileBeside(const TempFileBeside&) = delete;
   TempFileBeside& operator=(const TempFileBeside&) = delete;
@@ -64,6 +68,9 @@ class TempFileBeside {
   // The failure as a result, with the errno that caused it (0 when none did).
   WriteResult failure() const { return {false, error_, errno_}; }
   const std::filesystem::path& temp_name() const { return temp_; }
+  // The temporary's open descriptor, written from its start, for the caller to close (-1 unless
+  // made with keep_open, or when taken already).
+  int take_descriptor();
   // Renames the temporary to the final name. No fsync: a write the system refuses (a full disk)
   // shows in write or close, and waiting for the disk would add seconds to a full sample for
   // protection against a crash of the whole machine only.
@@ -90,6 +97,7 @@ class TempFileBeside {
   Holds holds_ = Holds::new_file;
   bool made_ = false;  // swap_in renamed the new file to a final name that did not exist
   int slot_ = -1;  // in the table of the signal handler
+  int fd_ = -1;    // kept open until taken
   std::string error_;
   int errno_ = 0;
 };

@@ -48,11 +48,17 @@ inline thread_local unsigned processor_share = 0;  // 0: no share set on this th
 // Threads the machine runs at once for this process (at least 1): the processors it may run on,
 // fewer than the machine's when it is pinned to some (taskset, a container's CPU set), and no more
 // than the calling thread's share (ProcessorShare) where it has one.
+// A share of one asks the system nothing: the workers of a many-temple run ask this many times for
+// every temple, and the machine's count is read from a file of /sys (std::thread's) only where the
+// processor set cannot be had.
 inline unsigned hardware_threads() {
-  unsigned n = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned share = detail::processor_share;
+  if (share == 1) return 1;
+  unsigned n = 0;
   cpu_set_t allowed;
   if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) n = static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
-  return detail::processor_share != 0 ? std::min(n, detail::processor_share) : n;
+  else n = std::max(1u, std::thread::hardware_concurrency());
+  return share != 0 ? std::min(n, share) : n;
 }
 
 // While it lives, the calling thread's work counts `threads` processors as its own (at least 1):

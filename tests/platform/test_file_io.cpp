@@ -17,6 +17,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file_helpers.h"
@@ -182,6 +183,59 @@ TEST_F(FileIo, TemporariesOfEndedProcessesAreRemoved) {
     for (const auto& c : cases) EXPECT_EQ(fs::exists(dir_ / c.name), !c.removed) << c.name;
   }
   EXPECT_FALSE(fs::exists(dir_ / temp_name));  // not placed: removed with its owner
+}
+
+// A file written through a temporary gets the permissions of any other new file (0666 less the
+// process's mask), not the temporary's own 0600, also where it replaces a file of another mode.
+TEST_F(FileIo, NewFilesHaveTheModeOfTheMask) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const mode_t expected = 0666 & ~mask;
+  write_file(dir_ / "old.txt", "old");
+  ::chmod((dir_ / "old.txt").c_str(), 0600);
+  for (const char* name : {"new.txt", "old.txt"}) {
+    const fs::path file = dir_ / name;
+    ASSERT_TRUE(write_whole_file(file, "bytes").ok) << name;
+    EXPECT_EQ(read_all(file), "bytes") << name;
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0777, expected) << name;
+  }
+  EXPECT_EQ(listing(dir_), "new.txt old.txt ");
+}
+
+// Threads that write files while others make folders and files (the workers of a many-temple
+// run): every folder and file gets the mode of the process's mask, none one made while a writer
+// looked the mask up.
+TEST_F(FileIo, ModesHoldWhileOtherThreadsWrite) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  constexpr int kThreads = 4, kEach = 60;
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([this, t] {
+        for (int k = 0; k < kEach; ++k) {
+          const fs::path folder = dir_ / ("t" + std::to_string(t) + "-" + std::to_string(k));
+          fs::create_directory(folder);
+          (void)write_whole_file(folder / "a.csv", "a");
+        }
+      });
+    }
+  }
+  int folders = 0, files = 0;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir_)) {
+    const auto mode = static_cast<mode_t>(e.status().permissions());
+    if (e.is_directory()) {
+      ++folders;
+      EXPECT_EQ(mode, 0777 & ~mask) << e.path();
+    } else {
+      ++files;
+      EXPECT_EQ(mode, 0666 & ~mask) << e.path();
+    }
+  }
+  EXPECT_EQ(folders, kThreads * kEach);
+  EXPECT_EQ(files, kThreads * kEach);
 }
 
 // The parts a file is assembled from (the database's slices) are named so that the sweep above

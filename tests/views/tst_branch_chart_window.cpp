@@ -666,6 +666,32 @@ class TestBunnke : public QObject {
     QVERIFY(std::abs(all.center().x() - middle) <= 2);
   }
 
+  // The chart reads a text for its width only when a text of its length may need more than one
+  // line: below that bound every text is one cell wide, with or without spaces, and the texts
+  // at the bound that do need more lines are still measured.
+  void textsBelowTheBreakingLengthAreOneCellWide() {
+    for (const int pixels : {8, 12, 18, 30}) {
+      for (const int room : {40, 103, 300}) {
+        const QFont f = vertical_font(q("@ＤＦ太楷書体"), pixels);
+        const int single = QFontMetrics(f).height();
+        const VerticalWidths widths(f, room);
+        bool someBroken = false;
+        for (int n = 1; n <= 80; ++n) {
+          const QString plain(n, QChar(u'山'));
+          QString spaced = plain;
+          for (int k = 1; k < n; k += 2) spaced[k] = QLatin1Char(' ');
+          const int width = vertical_width(f, plain, room);
+          if (widths.singleColumn(static_cast<std::size_t>(n))) {
+            QVERIFY2(width == single && vertical_width(f, spaced, room) == single,
+                     qPrintable(QStringLiteral("%1 px, room %2, %3 characters").arg(pixels).arg(room).arg(n)));
+          }
+          someBroken = someBroken || width > single;
+        }
+        QVERIFY(someBroken);
+      }
+    }
+  }
+
   // The chart widens the column of a label that needs two lines; the others keep the zoom's width.
   void labelColumnsWidenForLongLines() {
     Chart c;

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <memory>
 
+#include "export/register_csv.h"
+#include "file_helpers.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
 #include "platform/sjis.h"
@@ -144,7 +146,7 @@ class TestTForm2 : public QObject {
     TForm1& main = *w.form1;
     TForm2& f = *w.form2;
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("register.csv"));
+    QString file = dir.filePath(QStringLiteral("register.csv"));
     SaveHooks hooks;
     hooks.chooseFile = [&](QWidget*, const QString&, const QString&) { return file; };
     hooks.showError = [](QWidget*, const QString& text) { QFAIL(qPrintable(text)); };
@@ -219,6 +221,28 @@ class TestTForm2 : public QObject {
       QVERIFY2(count->x() == x, qPrintable(caption->text()));
     }
     QCOMPARE(int(captions.size()), 5);
+
+    // Every house's first address line is the main window's box as it reads when the services are
+    // shown and saved.
+    auto* address1 = main.findChild<QLineEdit*>(QStringLiteral("jyuusyo1"));
+    address1->setText(q("京都府下京区"));
+    memorial.setYear(2026);
+    main.worker().waitForIdle();
+    const std::vector<duz::Memorial> services = memorial.model().memorials();
+    QVERIFY(!services.empty());
+    const QString shown = memorial.model().text(0, MemorialModel::AddressCol);
+    QVERIFY2(shown.startsWith(q("京都府下京区")), qPrintable(shown));
+    if (const QByteArray shots = qgetenv("DUZ_SCREENSHOTS"); !shots.isEmpty()) {
+      memorial.grab().save(QString::fromUtf8(shots) + q("/nenki_address.png"));
+    }
+    file = dir.filePath(QStringLiteral("nenki.csv"));
+    QVERIFY(memorial.saveCsv());
+    main.worker().waitForIdle();
+    const QString reference = dir.filePath(QStringLiteral("nenki_reference.csv"));
+    QVERIFY(duz::write_memorial_csv(*store, services, duz::sj("京都府下京区"), reference.toStdString()).ok);
+    auto bytes = [](const QString& name) { return duz::test::read_all(name.toStdString()); };
+    QCOMPARE(bytes(file), bytes(reference));
+    QVERIFY(bytes(file).find("京都府下京区") != std::string::npos);
   }
 
   // Row 7 is written in 20-point characters, every other row in 14-point ones, each line standing

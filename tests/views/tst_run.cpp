@@ -419,6 +419,26 @@ class TestRun : public QObject {
     QCOMPARE(ui(p.popup()).Label11->text(), QStringLiteral("6,789,012"));
   }
 
+  // The natal pass reports a window of persons at a time, a few dozen reports in all: every
+  // report lets the windows answer once the least time between two passes is over, however few
+  // calls came since the last one.
+  void lastStepsThatReportSeldomLetTheWindowsAnswer() {
+    Program p(1'000, 100);
+    GuiRunHost& host = p.f().run().host();
+    host.setYieldInterval(GuiRunHost::kDefaultYieldIntervalMs);
+    constexpr int32_t kTotal = 20 * 65'536;
+    host.finishing(0, kTotal);
+    int answered = 0;
+    for (int32_t window = 1; window < 20; ++window) {
+      QTimer::singleShot(0, [&answered] { ++answered; });
+      QTest::qSleep(static_cast<int>(GuiRunHost::kDefaultYieldIntervalMs) + 5);
+      host.finishing(window * 65'536, kTotal);
+      QCOMPARE(answered, window);
+      QCOMPARE(ui(p.f()).ProgressBar2->value(), window * 65'536);
+    }
+    p.f().run().cursor().set(Qt::ArrowCursor);
+  }
+
   void stopEndsTheStageAndShowsTheResults() {
     Program p(200'000, 10'000);
     TForm1& f = p.f();

@@ -221,8 +221,10 @@ class TestSampleWorker : public QObject {
          [&] {
            MemorialWindow& m = *reg.memorialWindow();
            const std::string name = QStringLiteral("nenki_%1.csv").arg(m.year()).toStdString();
-           // The register window gives its memorial window no address line.
-           QVERIFY(duz::write_memorial_csv(s, m.model().memorials(), {}, dir.path() / "ref.csv").ok);
+           // Every house's first address line is the main window's box.
+           const std::string address1 = duz::sj(ui(p.f()).jyuusyo1->text().toStdString());
+           QVERIFY(!address1.empty());
+           QVERIFY(duz::write_memorial_csv(s, m.model().memorials(), address1, dir.path() / "ref.csv").ok);
            QCOMPARE(duz::test::read_all(dir.path() / name), duz::test::read_all(dir.path() / "ref.csv"));
          }},
         {"統計グラフ", [&] { p.f().findChild<QAction*>(QStringLiteral("showStatistics"))->trigger(); },

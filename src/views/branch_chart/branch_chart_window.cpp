@@ -106,7 +106,11 @@ void Tform_bunnke::bunnke_hyouji(int32_t h) {
   show();
   now_ = clock_.now();
   branches_.emplace(sample_);
-  members_.emplace(sample_);
+  // The members of the chart's houses alone: a line is a small part of a large sample.
+  std::vector<std::uint8_t> shown(static_cast<std::size_t>(sample_.HouseCount) + 1, 0);
+  if (h >= 1 && h <= sample_.HouseCount) shown[static_cast<std::size_t>(h)] = 1;
+  duz::walk_branches(*branches_, h, [&](int32_t a, int32_t) { shown[static_cast<std::size_t>(a)] = 1; });
+  members_.emplace(sample_, shown);
   ChartCol = 0;
   MaxDepth = 0;
   writeLabel(h, 0);
@@ -236,13 +240,14 @@ void Tform_bunnke::fitColumns() {
   const int standard = StringGrid1->defaultColWidth();
   const QFont f = StringGrid1->font();
   // The room below a line's reference point in a cell of the default row height.
-  const int room = StringGrid1->defaultRowHeight() - 5;
+  const VerticalWidths widths(f, StringGrid1->defaultRowHeight() - 5);
   const int single = QFontMetrics(f).height();
   for (std::size_t col = 0; col < cells_.size(); ++col) {
     const Cell& c = cells_[col];
     int width = standard;
-    if (c.row >= 0) {
-      const int lines = vertical_width(f, cellText(static_cast<int>(col), c.row), room);
+    // A Shift-JIS text has no more characters than bytes.
+    if (c.row >= 0 && !widths.singleColumn(c.length)) {
+      const int lines = widths.width(cellText(static_cast<int>(col), c.row).toStdU32String());
       // As much wider than the default as the lines beyond the first take.
       if (lines > single) width = standard + lines - single;
     }

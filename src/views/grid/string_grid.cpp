@@ -103,6 +103,29 @@ void StringGridModel::notifyCell(int col, int row) {
   }
 }
 
+namespace {
+
+// Sizing a section, a header finds where the section stands on its viewport, counting every
+// section before it, unless the header's updates are off: while sections are sized they are,
+// and the header is drawn once afterwards.
+class SectionSizing {
+ public:
+  explicit SectionSizing(QHeaderView& header) : header_(header), updates_(header.updatesEnabled()) {
+    if (updates_) header_.setUpdatesEnabled(false);
+  }
+  ~SectionSizing() {
+    if (updates_) header_.setUpdatesEnabled(true);
+  }
+  SectionSizing(const SectionSizing&) = delete;
+  SectionSizing& operator=(const SectionSizing&) = delete;
+
+ private:
+  QHeaderView& header_;
+  bool updates_;
+};
+
+}  // namespace
+
 // ---- grid -------------------------------------------------------------------------------------
 
 StringGrid::StringGrid(QWidget* parent)
@@ -205,6 +228,7 @@ void StringGrid::relayout(int oldCols, int oldRows, int oldFixedCols, int oldFix
 
 void StringGrid::applySizes(int sizedCols) {
   const QScopedValueRollback<bool> own(sizingSections_, true);
+  const SectionSizing columns(*hHeader_), rows(*vHeader_);
   hHeader_->setDefaultSectionSize(defaultColWidth_ + gridLine_);
   vHeader_->setDefaultSectionSize(defaultRowHeight_ + gridLine_);
   const int cols = std::min(colCount_, sizedCols);
@@ -322,6 +346,7 @@ void StringGrid::setColWidth(int col, int w) {
   if (col < fixedCols_) {
     updateGeometries();
   } else {
+    const SectionSizing columns(*hHeader_);
     hHeader_->resizeSection(col - fixedCols_, colWidth(col) + gridLine_);
   }
 }

@@ -23,6 +23,47 @@ int pixel_size(const QFont& f) { return f.pixelSize() > 0 ? f.pixelSize() : QFon
 
 int cell_length(char32_t c, int h) { return c == U' ' ? h / 2 : h; }
 
+int natural_length(std::u32string_view text, int h) {
+  int length = 0;
+  for (const char32_t c : text) length += cell_length(c, h);
+  return length;
+}
+
+// The size of the smallest characters a line of font f of `pixels` pixels is shrunk to.
+int smallest_pixels(int pixels) { return std::max(1, std::min(pixels, kMinVerticalPixels)); }
+
+// The pixel size a text of the given natural length is set in when `room` pixels stand below its
+// reference point, in font f of `pixels` pixels; 0 when it stays as it is, and `broken` when even
+// the smallest characters do not fit in one line.
+struct Shrink {
+  int pixels = 0;
+  bool broken = false;
+};
+
+Shrink shrink(int pixels, int natural, int room) {
+  if (natural <= room || room <= 0) return {};
+  const int shrunk = static_cast<int>(std::floor(pixels * static_cast<double>(room) / natural));
+  return {std::max(shrunk, smallest_pixels(pixels)), shrunk < std::min(pixels, kMinVerticalPixels)};
+}
+
+// Where the lines begin when characters h pixels high are broken at `room`: a new line wherever
+// the next character would pass the bottom. A space that would begin a line is left out with the
+// break.
+std::vector<std::size_t> break_lines(std::u32string_view text, int room, int h) {
+  std::vector<std::size_t> starts{0};
+  int y = 0;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const int length = cell_length(text[k], h);
+    if (y > 0 && y + length > room) {
+      starts.push_back(text[k] == U' ' ? k + 1 : k);
+      y = text[k] == U' ' ? 0 : length;
+    } else {
+      y += length;
+    }
+  }
+  return starts;
+}
+
 // Text set in one font size and broken into lines: the size, and where each line begins.
 struct Layout {
   QFont font;
@@ -31,27 +72,10 @@ struct Layout {
 
 Layout layout(const QFont& f, const std::u32string_view text, int room) {
   Layout l{f, {0}};
-  const int natural_h = QFontMetrics(f).height();
-  int natural = 0;
-  for (const char32_t c : text) natural += cell_length(c, natural_h);
-  if (natural <= room || room <= 0) return l;
-  const int pixels = pixel_size(f);
-  const int shrunk = static_cast<int>(std::floor(pixels * static_cast<double>(room) / natural));
-  l.font.setPixelSize(std::max({1, shrunk, std::min(pixels, kMinVerticalPixels)}));
-  if (shrunk >= std::min(pixels, kMinVerticalPixels)) return l;
-  // Too long even in the smallest characters: a new line wherever the next character would
-  // pass the bottom. A space that would begin a line is left out with the break.
-  const int h = QFontMetrics(l.font).height();
-  int y = 0;
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    const int length = cell_length(text[k], h);
-    if (y > 0 && y + length > room) {
-      l.starts.push_back(text[k] == U' ' ? k + 1 : k);
-      y = text[k] == U' ' ? 0 : length;
-    } else {
-      y += length;
-    }
-  }
+  const Shrink s = shrink(pixel_size(f), natural_length(text, QFontMetrics(f).height()), room);
+  if (s.pixels == 0) return l;
+  l.font.setPixelSize(s.pixels);
+  if (s.broken) l.starts = break_lines(text, room, QFontMetrics(l.font).height());
   return l;
 }
 
@@ -103,17 +127,31 @@ QPoint vertical_reference(const QFontMetrics& fm, const QRect& cell) {
 }
 
 int vertical_length(const QFont& f, const QString& text) {
-  const int h = QFontMetrics(f).height();
-  int length = 0;
-  for (const char32_t c : text.toUcs4()) length += cell_length(c, h);
-  return length;
+  return natural_length(text.toStdU32String(), QFontMetrics(f).height());
+}
+
+VerticalWidths::VerticalWidths(const QFont& f, int room)
+    : room_(room), pixels_(pixel_size(f)), height_(QFontMetrics(f).height()) {
+  QFont smallest = f;
+  smallest.setPixelSize(smallest_pixels(pixels_));
+  smallestHeight_ = QFontMetrics(smallest).height();
+}
+
+int VerticalWidths::width(std::u32string_view text) const {
+  if (!shrink(pixels_, natural_length(text, height_), room_).broken) return height_;
+  const std::size_t lines = break_lines(text, room_, smallestHeight_).size();
+  return lines == 1 ? height_ : static_cast<int>(lines) * smallestHeight_;
+}
+
+bool VerticalWidths::singleColumn(std::size_t characters) const {
+  // The longer a text, the smaller its characters: a text of these many characters, none a
+  // space, is shrunk the most.
+  const auto longest = static_cast<int>(std::min<std::size_t>(characters, 1 << 20)) * height_;
+  return !shrink(pixels_, longest, room_).broken;
 }
 
 int vertical_width(const QFont& f, const QString& text, int room) {
-  const std::u32string s = text.toStdU32String();
-  const Layout l = layout(f, s, room);
-  if (l.starts.size() == 1) return QFontMetrics(f).height();
-  return static_cast<int>(l.starts.size()) * QFontMetrics(l.font).height();
+  return VerticalWidths(f, room).width(text.toStdU32String());
 }
 
 void draw_vertical_text(QPainter& p, const QFont& f, QPoint ref, int bottom, const QString& text) {

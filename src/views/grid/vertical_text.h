@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QString>
 
+#include <string_view>
+
 namespace duz::views {
 
 // The smallest characters a line is shrunk to when it is too long for its cell: what does not fit
@@ -45,6 +47,22 @@ int vertical_length(const QFont& f, const QString& text);
 // character cell of font f for a line that fits, more when it is broken into several lines of
 // the smallest characters.
 int vertical_width(const QFont& f, const QString& text, int room);
+
+// vertical_width for many texts in one font and room: the font's cell heights are measured once.
+class VerticalWidths {
+ public:
+  VerticalWidths(const QFont& f, int room);
+  int width(std::u32string_view text) const;
+  // Whether every text of at most `characters` characters is one character cell wide, so that
+  // its width needs no reading of it.
+  bool singleColumn(std::size_t characters) const;
+
+ private:
+  int room_;
+  int pixels_;
+  int height_;
+  int smallestHeight_ = 0;
+};
 
 // Draws text vertically from the reference point ref with the painter's pen. A line that would
 // pass `bottom` is drawn in smaller characters so that it ends there, down to kMinVerticalPixels;

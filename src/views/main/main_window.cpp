@@ -403,6 +403,8 @@ void TForm1::attach(TForm2* form2, TForm3* form3, TForm4* form4, TForm5* form5, 
       StringGrid2->setFocus();
     });
   }
+  // The memorial services share the house list's first address line: the box as it reads then.
+  if (form2_) form2_->setAddress1([this] { return address1(); });
   browser_->setRecordWindow(form4_);
   if (form4_) {
     form4_->setSelectedHouse([this] { return browser_->selectedHouse(); });

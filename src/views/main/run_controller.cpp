@@ -53,7 +53,8 @@ void GuiRunHost::beep() { QApplication::beep(); }
 void GuiRunHost::yield() {
   // Reading the clock costs more than many a call's work between two calls: after the first pass,
   // it is read once in a few calls.
-  if (sinceYield_.isValid() && yieldIntervalMs_ > 0 && ++callsUnclocked_ < kCallsPerClockRead) return;
+  if (sinceYield_.isValid() && yieldIntervalMs_ > 0 && !clockDue_ && ++callsUnclocked_ < kCallsPerClockRead) return;
+  clockDue_ = false;
   callsUnclocked_ = 0;
   if (sinceYield_.isValid() && sinceYield_.elapsed() < yieldIntervalMs_) return;
   sinceYield_.start();
@@ -116,7 +117,12 @@ void GuiRunHost::finishing(int32_t done, int32_t total) {
   // visibly, and again from 0 when the next step begins.
   const int32_t step = std::max<int32_t>(1, total / kFinishingSteps);
   if (bar->maximum() != std::max(total, 1)) bar->setRange(0, std::max(total, 1));
-  if (done < bar->value() || done - bar->value() >= step) bar->setValue(done);
+  if (done < bar->value() || done - bar->value() >= step) {
+    bar->setValue(done);
+    // A step that reports a window of items at a time calls seldom: each move of the bar reads
+    // the clock.
+    clockDue_ = true;
+  }
   yield();
 }
 

@@ -109,6 +109,7 @@ class GuiRunHost final : public duz::RunHost {
   RunController& run_;
   int progress_ = 0;  // the last position reported
   int callsUnclocked_ = 0;  // calls of yield since it last read the clock
+  bool clockDue_ = false;   // the next call of yield reads the clock
   QElapsedTimer sinceYield_;
   std::int64_t yieldIntervalMs_ = kDefaultYieldIntervalMs;
 };
