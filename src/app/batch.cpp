@@ -143,8 +143,9 @@ int run(const BatchOptions& o) {
   };
   if (o.out) {
     console.progress("writing persons.csv and houses.csv");
-    if (!written(write_sample_csv(*store, *o.out, o.encoding.value_or(CsvEncoding::utf8)), *o.out / "persons.csv",
-                 *o.out / "houses.csv", *o.out / "families.csv", *o.out / "children.csv")) {
+    const auto& [persons, houses, families, children] = kSampleCsvFiles;
+    if (!written(write_sample_csv(*store, *o.out, o.encoding.value_or(CsvEncoding::utf8)), *o.out / persons,
+                 *o.out / houses, *o.out / families, *o.out / children)) {
       return kFailed;
     }
   }

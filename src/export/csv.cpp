@@ -86,8 +86,8 @@ WriteResult write_sample_csv(const Sample& s, const fs::path& dir, CsvEncoding e
   if (ec) return {false, "cannot create folder " + shown(dir.string()) + ": " + ec.message(), ec.value()};
 
   // Each file's temporary is removed by its destructor unless it was put in place.
-  OutputFile persons(dir / "persons.csv");
-  OutputFile houses(dir / "houses.csv");
+  OutputFile persons(dir / kSampleCsvFiles[0]);
+  OutputFile houses(dir / kSampleCsvFiles[1]);
   // The families are derived while the persons and the houses are written.
   std::optional<People> derived;
   std::vector<Family> families;
@@ -137,7 +137,7 @@ WriteResult write_sample_csv(const Sample& s, const fs::path& dir, CsvEncoding e
     else
       csv.empty();
   };
-  OutputFile fams(dir / "families.csv");
+  OutputFile fams(dir / kSampleCsvFiles[2]);
   if (fams.ok()) {
     write_csv(
         fams, encoding, families_csv_header(), families.size(),
@@ -159,7 +159,7 @@ WriteResult write_sample_csv(const Sample& s, const fs::path& dir, CsvEncoding e
   }
   if (!fams.ok()) return fams.failure();
   // The children's rows in chunks of families.
-  OutputFile children(dir / "children.csv");
+  OutputFile children(dir / kSampleCsvFiles[3]);
   if (children.ok()) {
     write_csv(
         children, encoding, children_csv_header(), families.size(),

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +38,10 @@ enum class CsvEncoding { utf8, utf8_bom, cp932 };
 // write_ordered).
 WriteResult write_sample_csv(const Sample& s, const std::filesystem::path& dir,
                              CsvEncoding encoding = CsvEncoding::utf8, const OrderedWriting& how = {});
+
+// The names of the four files write_sample_csv writes, in the order it writes them.
+inline constexpr std::array<const char*, 4> kSampleCsvFiles = {"persons.csv", "houses.csv", "families.csv",
+                                                              "children.csv"};
 
 // The header rows, for readers of the files.
 std::string persons_csv_header();

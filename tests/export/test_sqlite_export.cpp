@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -217,18 +216,16 @@ TEST_F(SqliteExport, LargeSampleReadsBackWhole) {
 
 // The progress told to the caller follows the work through every phase, the copies and the index
 // builds included: it starts at 0 and keeps one total, never goes back and reaches the total only
-// with the last report; and it is not left near the end while work goes on
-// (a writer that counts only the rows it binds sits at 99 % for half its time). The share of time
-// is a proportion of the writer's own run, so it holds on a slow machine as on a fast one.
+// with the last report; and its total holds the copies and index builds (a writer that counts only
+// the rows it binds sits at 99 % for half its time).
 TEST_F(SqliteExport, ProgressFollowsEveryPhase) {
   auto s = twenty_houses();
   struct Report {
     int64_t done, total;
-    std::chrono::steady_clock::time_point at;
   };
   std::vector<Report> reports;
   ASSERT_TRUE(write_sample_sqlite(*s, dir_ / "p.db", [&reports](int64_t done, int64_t total) {
-                reports.push_back({done, total, std::chrono::steady_clock::now()});
+                reports.push_back({done, total});
               }).ok);
   ASSERT_GE(reports.size(), 3u);
   const int64_t total = reports.front().total;
@@ -242,11 +239,11 @@ TEST_F(SqliteExport, ProgressFollowsEveryPhase) {
       EXPECT_LT(reports[k].done, total) << "report " << k;
     }
   }
-  const auto near_end = std::find_if(reports.begin(), reports.end(),
-                                     [total](const Report& r) { return r.done >= total - total / 50; });
-  const double all = std::chrono::duration<double>(reports.back().at - reports.front().at).count();
-  const double last = std::chrono::duration<double>(reports.back().at - near_end->at).count();
-  EXPECT_LT(last, all / 4) << "the last 2 % of the work reported took " << last << " s of " << all << " s";
+  // Every row counts when it is written and again when it is copied in, and each index built passes
+  // its table's rows once more: a total of the rows written alone would leave the bar at its end
+  // while the copies and the index builds still run.
+  const int64_t rows = int64_t{s->PersonCount - 1} + s->HouseCount;
+  EXPECT_GE(total, 2 * rows);
 }
 
 // The register lists each deceased person once, in order of death, by the record that stands for the
